@@ -1,0 +1,31 @@
+#include "workfolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+QString withSlash(const QString &folder)
+{
+    QString out = QDir::fromNativeSeparators(folder);
+    if (!out.endsWith(QLatin1Char('/')))
+        out += QLatin1Char('/');
+    return out;
+}
+
+QString resolveWorkFolder()
+{
+    const QString env = qEnvironmentVariable("VLM_HOME");
+    if (!env.isEmpty()) {
+        QDir().mkpath(env);
+        return withSlash(QDir(env).absolutePath());
+    }
+    const QString documents = QDir::homePath() + QStringLiteral("/Documents/VLM");
+    if (QFileInfo(documents).isDir())
+        return withSlash(documents);
+    const QString own = QCoreApplication::applicationDirPath();
+    if (!own.isEmpty() && QFileInfo(own).isWritable())
+        return withSlash(own);
+    const QString share = QDir::homePath() + QStringLiteral("/.local/share/VLM");
+    QDir().mkpath(share);
+    return withSlash(share);
+}
