@@ -1,0 +1,15 @@
+#include "systemdesktop.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QUrl>
+
+bool SystemDesktop::openPath(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool SystemDesktop::startProgram(const QString &program, const QStringList &arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
