@@ -13,6 +13,7 @@ private Q_SLOTS:
     void keysAndSectionsIgnoreCase();
     void newSectionsAndKeys();
     void missingFileIsEmpty();
+    void oddLinesStayAsTheyAre();
 };
 
 void TestIniFile::keepsWhatItDoesNotKnow()
@@ -62,6 +63,18 @@ void TestIniFile::missingFileIsEmpty()
     QVERIFY(ini.load(QStringLiteral("/nonexistent/Config.ini")));
     QVERIFY(ini.sections().isEmpty());
     QCOMPARE(ini.value(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")), QStringLiteral("d"));
+}
+
+void TestIniFile::oddLinesStayAsTheyAre()
+{
+    // A line without a key is kept whole: it must not come back as a section or a key.
+    const QByteArray text = "[Dirs]\r\n =[C]\r\n=x\r\nno equals sign\r\n";
+    IniFile ini;
+    ini.loadText(text);
+    ini.setValue(QStringLiteral("Dirs"), QStringLiteral("Object"), QStringLiteral("a"));
+    QCOMPARE(ini.sections(), QStringList{QStringLiteral("Dirs")});
+    QCOMPARE(ini.keys(QStringLiteral("Dirs")), QStringList{QStringLiteral("Object")});
+    QCOMPARE(ini.toBytes(), QByteArray("[Dirs]\r\n =[C]\r\n=x\r\nno equals sign\r\nObject=a\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
