@@ -26,6 +26,7 @@ private Q_SLOTS:
     void duplicateLabelsKeepTheirIndex();
     void saveClearsMarksOnlyAfterWriting();
     void menuKinds();
+    void deviceReadBuildsTheSameConfiguration();
 };
 
 void TestDescription::demoRoundTrip()
@@ -240,6 +241,48 @@ void TestDescription::menuKinds()
     QCOMPARE(admin.menu(0).is.MenuKind, int(MenuService));
     QVERIFY(admin.menu(0).visible);
     QCOMPARE(admin.row(0, 0).editorText, QStringLiteral("---"));
+}
+
+void TestDescription::deviceReadBuildsTheSameConfiguration()
+{
+    // What a full read over the text channel does: the three replies, then one
+    // SMENU per menu read in mode 1, then the links.
+    const XmlDocument demo = demoDocument();
+    QFile f(QStringLiteral(VLM_PROFILES "/demo/descsel.xml"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    XmlDocument descsel;
+    QVERIFY(descsel.parse(f.readAll()));
+    const QString declaration = QString::fromLatin1(XmlDocument::declaration());
+    Configuration config;
+    QVERIFY(config.ReadDescSel(descsel.renderText().mid(declaration.size())));
+    QString analog = demo.root().firstChild(QStringLiteral("ANALOGSEL")).attribute(QStringLiteral("L"));
+    QVERIFY(config.ReadAnalogSel(QStringLiteral("<AnalogSel>") + analog + QStringLiteral("</AnalogSel>")));
+    QString main = QStringLiteral("<MENU>");
+    const QList<XmlNode> menus = demo.root().children(QStringLiteral("SMENU"));
+    for (const XmlNode &m : menus)
+        main += m.attribute(QStringLiteral("index")) + QLatin1Char(' ') + m.attribute(QStringLiteral("stage")) + QLatin1Char(';');
+    QVERIFY(config.ReadMain(main + QStringLiteral("</MENU>")));
+    config.BuildDiscSel();
+    config.setDeviceName(demo.root().attribute(QStringLiteral("name")));
+    for (const XmlNode &m : menus) {
+        XmlDocument one;
+        one.createRoot(QStringLiteral("MENU")).appendCopy(m);
+        QVERIFY2(config.LoadDescription(one, Configuration::DeviceMenu), qPrintable(config.loadError()));
+    }
+    ScriptedDialogService dialogs;
+    QVERIFY(config.ComputeInterdependencies(dialogs));
+    QCOMPARE(config.SettingsDocument().renderText(), demo.renderText());
+
+    // A re-read of one menu (mode 0) refreshes its values in place and keeps the links.
+    XmlDocument again;
+    XmlNode copy = again.createRoot(QStringLiteral("MENU")).appendCopy(menus.at(1));
+    XmlNode firstRow = copy.children().at(0);
+    firstRow.setAttribute(QStringLiteral("V"), QStringLiteral("0"));
+    config.setCurrentMenu(1);
+    QVERIFY(config.LoadDescription(again, Configuration::Reread));
+    QCOMPARE(config.MenuCount(), 10);
+    QCOMPARE(config.row(1, 0).lists[0].text(), QStringLiteral("1"));
+    QVERIFY(!config.row(1, 0).NomIUsers.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDescription)
