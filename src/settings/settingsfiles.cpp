@@ -243,6 +243,9 @@ bool SettingsFiles::CloseConfiguration(const SettingsFolders &folders, FlowResul
         const FlowResult result = SaveSettingsAs(folders);
         if (saved && !result.movedDataFolder.isEmpty())
             saved->movedDataFolder = result.movedDataFolder;
+        // Edits the user wanted kept are never dropped by a save that did not happen.
+        if (!result.done)
+            return false;
     }
     m_config.ClearConfiguration();
     return true;

@@ -141,6 +141,10 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
 TMain::~TMain()
 {
     qApp->removeEventFilter(this);
+    // The rows go while the configuration they show still exists (a row
+    // losing the focus commits its editor).
+    delete m_pages;
+    m_pages = nullptr;
 }
 
 QAction *TMain::action(const char *name, const QString &text, void (TMain::*slot)())
