@@ -60,8 +60,6 @@ private:
         return false;
     }
     SettingRow &row(RowRef r) { return config.rowRef(r); }
-    bool complete(const TEnumList &list) const;
-    void removeIncompleteLists(RowRef r);
     bool noCycles();
     bool pass1();
     void pass2();
@@ -74,32 +72,6 @@ private:
 
     friend class Configuration;
 };
-
-bool Interdependencies::complete(const TEnumList &list) const
-{
-    for (const TItems &item : list.items) {
-        bool found = false;
-        for (const Scratch &s : scratch) {
-            const SettingRow &r = config.row(s.ref);
-            if (r.lineType == FmsrInp && qint64(r.value) == item.idx) {
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            return false;
-    }
-    return true;
-}
-
-void Interdependencies::removeIncompleteLists(RowRef r)
-{
-    const QList<TEnumList> lists = row(r).enumLists;
-    for (const TEnumList &list : lists) {
-        if (!complete(list))
-            config.AddRemItem(r, 0, QLatin1Char('-') + list.name);
-    }
-}
 
 // A provider that depends, through its own providers, on the row itself would
 // make every change chase its tail.
@@ -258,7 +230,7 @@ bool Interdependencies::pass3()
                     row(ref).RelatedRows.append(p);
                 }
                 if (type == FlistSel) {
-                    removeIncompleteLists(ref);
+                    config.removeIncompleteLists(ref, row(ref).RelatedRows);
                     continue;
                 }
                 for (int j = 0; j < config.row(ref).phaseCount; ++j) {
