@@ -307,8 +307,12 @@ bool Interdependencies::run()
 
 bool Configuration::ComputeInterdependencies(DialogService &dialogs)
 {
+    // The pages are shown anew at the end, not row by row on the way.
+    const bool quietBefore = m_quiet;
+    m_quiet = true;
     Interdependencies work(*this, dialogs);
     const bool ok = work.run();
+    m_quiet = quietBefore;
     Q_EMIT pagesChanged();
     return ok;
 }
@@ -366,7 +370,8 @@ void Configuration::ShowMenu(int m, bool visible)
     if (m < 0 || m >= m_menus.size() || m_menus.at(m).visible == visible)
         return;
     m_menus[m].visible = visible;
-    Q_EMIT menuVisibilityChanged(m, visible);
+    if (!m_quiet)
+        Q_EMIT menuVisibilityChanged(m, visible);
     if (!visible && !m_menus.at(m).rows.isEmpty() && m_menus.at(m).rows.first().lists[0].count() == 2) {
         m_menus[m].rows[0].lists[0].selected = 0;
         notifyRow(RowRef{m, 0});
@@ -399,7 +404,8 @@ void Configuration::ShowMenu(int m, bool visible)
         menu.tag = ++number;
         const qsizetype dot = menu.caption.indexOf(QLatin1Char('.'));
         menu.caption = QString::number(number) + (dot >= 0 ? menu.caption.mid(dot) : QStringLiteral(". ") + menu.name);
-        Q_EMIT menuCaptionChanged(k);
+        if (!m_quiet)
+            Q_EMIT menuCaptionChanged(k);
     }
 }
 
