@@ -243,7 +243,7 @@ bool SettingsFiles::CloseConfiguration(const SettingsFolders &folders, FlowResul
         const FlowResult result = SaveSettingsAs(folders);
         if (saved && !result.movedDataFolder.isEmpty())
             saved->movedDataFolder = result.movedDataFolder;
-        // Edits the user wanted kept are never dropped by a save that did not happen.
+        // The user wanted the edits kept: a save that did not happen keeps them open.
         if (!result.done)
             return false;
     }
