@@ -73,6 +73,15 @@ void Link::stopRequest()
     m_binary.clear();
 }
 
+// A deferred request goes out when the timer first runs out.
+void Link::sendFirst()
+{
+    if (m_deferred)
+        m_timer->start(m_period);
+    else
+        Retransmit();
+}
+
 // The timer starts before the bytes go out: a quick reply may be handled
 // inside the write already.
 void Link::Retransmit()
@@ -133,22 +142,25 @@ void Link::firstPiece(QByteArray &buffer)
     m_trace.replyStart();
 }
 
-void Link::DispatchTextReply(const QString &reply)
+// The handler sees PendingRequest 0, so it may send the next request at once.
+template <typename Handlers, typename Reply>
+void Link::dispatch(const Handlers &handlers, const Reply &reply)
 {
     const int kind = m_pending;
     m_pending = 0;
-    const auto handler = m_textHandlers.constFind(kind);
-    if (kind != 0 && handler != m_textHandlers.constEnd())
+    const auto handler = handlers.constFind(kind);
+    if (kind != 0 && handler != handlers.constEnd())
         (*handler)(reply);
+}
+
+void Link::DispatchTextReply(const QString &reply)
+{
+    dispatch(m_textHandlers, reply);
 }
 
 void Link::DispatchBinaryReply(const QByteArray &reply)
 {
-    const int kind = m_pending;
-    m_pending = 0;
-    const auto handler = m_binaryHandlers.constFind(kind);
-    if (kind != 0 && handler != m_binaryHandlers.constEnd())
-        (*handler)(reply);
+    dispatch(m_binaryHandlers, reply);
 }
 
 void Link::onReplyTimeout()

@@ -16,10 +16,7 @@ void Link::SendModbusRequest(const QByteArray &frame, int kind, SendFlags flags)
     if (expected > 0)
         m_expected = expected;
     m_frame = withModbusCrc(frame);
-    if (m_deferred)
-        m_timer->start(m_period);
-    else
-        Retransmit();
+    sendFirst();
 }
 
 void Link::receiveModbus(const QByteArray &bytes)

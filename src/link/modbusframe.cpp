@@ -58,7 +58,7 @@ int expectedReplyLength(const QByteArray &request)
         return 0;
     switch (uchar(request.at(1))) {
     case 1:
-    case 2: return (quantity(request) + 7) / 8 + 5;
+    case 2: return quantity(request) == 0 ? 6 : (quantity(request) + 7) / 8 + 5;
     case 3:
     case 4: return 2 * quantity(request) + 5;
     case 5:
