@@ -70,13 +70,15 @@ private Q_SLOTS:
         other.setValue("Connect", "TimeOut", "900");
         QVERIFY(other.save(path));
 
-        ConnectionSettings s;
-        QVERIFY(LoadConnectionSettings(path, s));
-        QCOMPARE(s.TimeOut, "900");
-        s.ModbusMode = true;
-        s.modbusAddress = "12";
-        s.modbusParity = QStringLiteral("Чет");
-        QVERIFY(SaveConnectionSettings(path, s));
+        Connection c;
+        c.AutoPort = false;
+        QVERIFY(c.LoadConnectionSettings(path));
+        QVERIFY(c.AutoPort);
+        QCOMPARE(c.settings.TimeOut, "900");
+        c.settings.ModbusMode = true;
+        c.settings.modbusAddress = "12";
+        c.settings.modbusParity = QStringLiteral("Чет");
+        QVERIFY(c.SaveConnectionSettings(path));
 
         IniFile back;
         QVERIFY(back.load(path));
