@@ -1,9 +1,7 @@
 // Both channels over a real pseudo-terminal, against a small scripted device
 // that runs in its own thread on the master side.
-#include "common/dialogservice.h"
-#include "common/operationhost.h"
-#include "link/connection.h"
-#include "link/link.h"
+#include "linkfixture.h"
+
 #include "link/modbusframe.h"
 #include "link/qtserialport.h"
 
@@ -11,24 +9,12 @@
 
 #include <atomic>
 #include <fcntl.h>
-#include <mutex>
 #include <poll.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-class NullHost : public OperationHost
-{
-public:
-    void SetControlsEnabled(bool) override {}
-    void FinishOperation() override {}
-    void ShowStatus(const QString &, int) override {}
-    void SetProgressMaximum(int) override {}
-    void StepProgress(const QString &) override {}
-    void ScheduleAutoRead() override {}
-};
 
 QByteArray bytes(const char *hexText)
 {
@@ -154,7 +140,7 @@ class TestLinkPty : public QObject
     SystemClock clock;
     Connection connection;
     ScriptedDialogService dialogs;
-    NullHost host;
+    RecordingHost host;
     Link *link = nullptr;
     QStringList texts;
     QList<QByteArray> binaries;
