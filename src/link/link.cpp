@@ -4,6 +4,7 @@
 
 #include "common/dialogservice.h"
 #include "common/operationhost.h"
+#include "common/workfolder.h"
 #include "link/connection.h"
 #include "link/serialport.h"
 
@@ -33,7 +34,7 @@ void Link::setAdminMode(bool on, const QString &folder)
 {
     m_connection.AdminMode = on;
     m_trace.AdminMode = on;
-    m_trace.debugFile = folder + "Debug.txt";
+    m_trace.debugFile = folder.isEmpty() ? QString() : withSlash(folder) + "Debug.txt";
 }
 
 bool Link::OpenPort()
@@ -133,7 +134,7 @@ void Link::receive(const QByteArray &bytes)
     }
 }
 
-// The first bytes of a reply: from now on each piece has 2 x TimeOut.
+// The first bytes of a reply to this request (in any of its attempts).
 void Link::firstPiece(QByteArray &buffer)
 {
     if (!buffer.isEmpty())

@@ -80,9 +80,13 @@ private Q_SLOTS:
     void strayBytes()
     {
         LinkFixture f;
+        f.link.setAdminMode(true, QString());
+        f.link.trace().timeText = [] { return QString("T"); };
+        f.link.trace().begin();
         f.port.deliver("OK\n", 10);
         f.clock.advance(10);
         QCOMPARE(f.port.InputCount(), 0); // read and dropped
+        QCOMPARE(f.link.trace().text(), "T-[RX stray]: 4F 4B 0A \n");
         f.clock.advance(10000);
         QVERIFY(f.dialogs.shown().isEmpty());
         QVERIFY(f.texts.isEmpty());
