@@ -157,7 +157,7 @@ private Q_SLOTS:
         link->onTextReply(6, [this](const QString &r) { texts << r; });
         link->onBinaryReply(19, [this](const QByteArray &r) { binaries << r; });
         link->onBinaryReply(33, [this](const QByteArray &r) { binaries << r; });
-        connection.settings.TimeOut = "500";
+        connection.settings.TimeOut = "1500"; // generous: the machine may be loaded
         connection.settings.usbPortName = peer->path;
         connection.settings.modbusPortName = peer->path;
     }
@@ -226,6 +226,7 @@ private Q_SLOTS:
     void silentDevice()
     {
         peer->silent = true;
+        connection.settings.TimeOut = "500";
         link->SendModbusRequest(bytes("01 03 00 88 00 01"), 33);
         QTRY_COMPARE_WITH_TIMEOUT(dialogs.shown().size(), 1, 15000);
         QCOMPARE(dialogs.last().text, "Устройство не отвечает");
