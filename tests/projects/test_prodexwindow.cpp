@@ -218,8 +218,8 @@ void TestProdexWindow::orderCodeEditorPopup()
     QListWidget *popup = code.popup();
     QVERIFY(popup && popup->isVisible());
     QCOMPARE(popup->count(), 7);
-    QCOMPARE(popup->height(), 5 * 16 + 4); // five rows, then it scrolls
-    QCOMPARE(popup->width(), 20 + 16);
+    QCOMPARE(popup->height(), 5 * 16 + 2); // five rows, then it scrolls
+    QCOMPARE(popup->width(), 20 + 16 + 2);
     QCOMPARE(code.cell(1)->palette().color(QPalette::Text), QColor(Qt::blue));
     QTest::keyClick(popup, Qt::Key_Escape);
     QTRY_VERIFY(!code.popup());

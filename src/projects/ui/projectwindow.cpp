@@ -39,7 +39,6 @@ protected:
         const QColor chosen = device ? QColor(Qt::cyan) : QColor(Qt::white);
         option->palette.setColor(QPalette::Text, normal);
         option->palette.setColor(QPalette::HighlightedText, chosen);
-        option->palette.setColor(QPalette::Highlight, QColor(0, 0, 128));
         option->features |= QStyleOptionViewItem::HasDecoration;
         option->icon = iconOf(kind);
         option->decorationSize = QSize(16, 16);
@@ -79,6 +78,9 @@ ProjectWindow::ProjectWindow(ProjectEditor &editor, DialogService &dialogs, Desk
     font.setPixelSize(13);
     font.setBold(true);
     m_view->setFont(font);
+    QPalette palette = m_view->palette();
+    palette.setColor(QPalette::Highlight, QColor(0, 0, 128));
+    m_view->setPalette(palette);
     m_view->viewport()->installEventFilter(this);
     m_view->installEventFilter(this);
     setCentralWidget(m_view);
