@@ -50,6 +50,7 @@ private Q_SLOTS:
     void cleanup();
     void insertDeviceThroughTheDialog();
     void renameInPlace();
+    void twinNameOpensTheEditAgain();
     void handOverDeviceStartsConfigurator();
     void menusFollowTheSelection();
     void orderCodeEditorPopup();
@@ -154,6 +155,30 @@ void TestProdexWindow::renameInPlace()
     QCOMPARE(m_dialogs.last().text, QStringLiteral("Подстанция успешно переименована"));
     QVERIFY(QFileInfo::exists(m_root + QStringLiteral("Север/ПС 2/РЗ-1-0001/Уставки/РЗ-1.suz")));
     QVERIFY(!m_editor->tree()->isEditable());
+}
+
+void TestProdexWindow::twinNameOpensTheEditAgain()
+{
+    QTreeView *view = m_window->treeView();
+    const QModelIndex object = node({QStringLiteral("Север")});
+    view->setCurrentIndex(object);
+    m_window->action(QStringLiteral("Подстанция"))->trigger();
+    const QModelIndex fresh = node({QStringLiteral("Север"), QStringLiteral("Подстанция")});
+    QVERIFY(fresh.isValid());
+    auto *editor = view->viewport()->findChild<QLineEdit *>();
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("пс 1"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(m_dialogs.shown().size(), 1);
+    QCOMPARE(m_dialogs.last().text, QStringLiteral("Такая подстанция уже существует"));
+    QCOMPARE(m_editor->tree()->text(fresh), QStringLiteral("Подстанция"));
+    QLineEdit *again = nullptr;
+    QTRY_VERIFY((again = view->viewport()->findChild<QLineEdit *>()) && again->isVisible());
+    again->setText(QStringLiteral("ПС 3"));
+    QTest::keyClick(again, Qt::Key_Return);
+    QTRY_COMPARE(m_editor->tree()->text(fresh), QStringLiteral("ПС 3"));
+    QCOMPARE(m_dialogs.shown().size(), 1); // a new node: nothing on disk, nothing to report
+    QVERIFY(!QFileInfo::exists(m_root + QStringLiteral("Север/ПС 3")));
 }
 
 void TestProdexWindow::handOverDeviceStartsConfigurator()
