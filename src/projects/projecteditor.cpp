@@ -324,7 +324,7 @@ bool ProjectEditor::RenameFolder(const QModelIndex &index, const QString &oldTex
         backups.append(FileBackup::of(pathIni));
         TOrderData order;
         LoadOrderCode(file, order);
-        if (!RewriteConfiguration(file, file, names, number, order)) {
+        if (!isStrictlyInside(m_root, file) || !RewriteConfiguration(file, file, names, number, order)) {
             m_dialogs.message(QStringLiteral("Перезепись файла"), QStringLiteral("Ошибка перезаписи файла конфигурации"),
                               IconError);
             return undo();
@@ -555,7 +555,7 @@ bool ProjectEditor::ChangeDeviceNumber(const QModelIndex &device, bool orderCode
             renameFolder(to, from);
         return false;
     };
-    if (!RewriteConfiguration(target, target, names, entry, m_order)) {
+    if (!isStrictlyInside(m_root, target) || !RewriteConfiguration(target, target, names, entry, m_order)) {
         m_dialogs.message(caption, QStringLiteral("Ошибка изменения файла конфигурации"), IconError);
         return undo();
     }

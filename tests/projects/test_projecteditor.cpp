@@ -29,6 +29,7 @@ private Q_SLOTS:
     void insertDeviceProposesFreeNumber();
     void insertDeviceAsksAgainForNoNumberAndDuplicates();
     void insertDeviceWithoutBaseConfigurations();
+    void insertDeviceNeverWritesThroughALink();
     void changeSerialNumber();
     void changeOrderCodeKeepsFolder();
     void changeNumberFailureLeavesEverything();
@@ -373,6 +374,23 @@ void TestProjectEditor::insertDeviceWithoutBaseConfigurations()
     m_editor->reload();
     m_chooser.entries = {QStringLiteral("0042")};
     QVERIFY(m_editor->ChangeDeviceNumber(node({QStringLiteral("А"), kType + "-0001"}), false));
+}
+
+void TestProjectEditor::insertDeviceNeverWritesThroughALink()
+{
+    // An object folder replaced by hand with a link to a folder elsewhere.
+    const QString outside = m_dir->path() + QStringLiteral("/outside");
+    QDir().mkpath(outside);
+    QDir().mkpath(m_root);
+    QVERIFY(QFile::link(outside, m_root + QStringLiteral("Чужой")));
+    const QModelIndex object = tree()->addChild(tree()->rootIndex(), KindObject, QStringLiteral("Чужой"));
+    m_chooser.typeAnswers = {kType};
+    m_chooser.entries = {QStringLiteral("0001")};
+    QVERIFY(!m_editor->InsertDevice(object));
+    QCOMPARE(m_dialogs.last().caption, QStringLiteral("Создание папки"));
+    QCOMPARE(m_dialogs.last().text, QStringLiteral("Не удалось создать папку"));
+    QVERIFY(QDir(outside).isEmpty());
+    QCOMPARE(tree()->rowCount(object), 0);
 }
 
 void TestProjectEditor::changeSerialNumber()

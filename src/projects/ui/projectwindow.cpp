@@ -282,6 +282,6 @@ void ProjectWindow::about()
 {
     m_dialogs.message(QStringLiteral("О программе"),
                       QStringLiteral("Prodex\nРедактор проектов\nВерсия ") + QStringLiteral(VLM_VERSION) +
-                          QStringLiteral("\n2026"),
+                          QStringLiteral("\n") + QStringLiteral(__DATE__).right(4),
                       IconInformation);
 }
