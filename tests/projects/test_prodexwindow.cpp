@@ -220,6 +220,9 @@ void TestProdexWindow::menusFollowTheSelection()
     QCOMPARE(state(QStringLiteral("Устройство")), QStringLiteral("-V"));
     QCOMPARE(state(QStringLiteral("Переименовать")), QStringLiteral("--"));
     QCOMPARE(state(QStringLiteral("Изменить код заказа")), QStringLiteral("EV"));
+    // Without a help file beside the program the guide of the sources opens.
+    m_window->action(QStringLiteral("Справка"))->trigger();
+    QVERIFY(m_desktop.opened.last().endsWith(QStringLiteral("/docs/guide-prodex.md")));
 }
 
 void TestProdexWindow::orderCodeEditorPopup()

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -275,7 +277,14 @@ void ProjectWindow::collapseAll()
 
 void ProjectWindow::help()
 {
-    m_desktop.openPath(QCoreApplication::applicationDirPath() + QStringLiteral("/Prodex_help.chm"));
+    // The help file beside the program; in a build tree, the guide of the sources.
+    const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/Prodex_help.chm");
+    const QString guide = QStringLiteral(VLM_SOURCE_DIR "/docs/guide-prodex.md");
+    const QString path = QFileInfo::exists(help) || !QFileInfo::exists(guide) ? help : guide;
+    if (!QFileInfo::exists(path) || !m_desktop.openPath(path))
+        m_dialogs.message(QStringLiteral("Справка"),
+                          QStringLiteral("Не удалось открыть файл справки:\n") + QDir::toNativeSeparators(help),
+                          IconWarning);
 }
 
 void ProjectWindow::about()
