@@ -220,6 +220,13 @@ void TestProdexWindow::menusFollowTheSelection()
     QCOMPARE(state(QStringLiteral("Устройство")), QStringLiteral("-V"));
     QCOMPARE(state(QStringLiteral("Переименовать")), QStringLiteral("--"));
     QCOMPARE(state(QStringLiteral("Изменить код заказа")), QStringLiteral("EV"));
+    // The Delete key asks about the selected node ("Отмена" here: nothing goes).
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(m_dialogs.last().text, QStringLiteral("Вы действительно хотите удалить \"РЗ-1-0001\"?"));
+    QVERIFY(node({QStringLiteral("Север"), QStringLiteral("ПС 1"), kType + "-0001"}).isValid());
+    m_window->action(QStringLiteral("Свернуть все"))->trigger();
+    QVERIFY(view->isExpanded(m_editor->tree()->rootIndex()));
+    QVERIFY(!view->isExpanded(node({QStringLiteral("Север")})));
     // Without a help file beside the program the guide of the sources opens.
     m_window->action(QStringLiteral("Справка"))->trigger();
     QVERIFY(m_desktop.opened.last().endsWith(QStringLiteral("/docs/guide-prodex.md")));
