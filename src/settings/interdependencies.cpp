@@ -312,6 +312,7 @@ bool Configuration::ComputeInterdependencies(DialogService &dialogs)
     m_quiet = true;
     Interdependencies work(*this, dialogs);
     const bool ok = work.run();
+    m_linksFailed = !ok;
     m_quiet = quietBefore;
     Q_EMIT pagesChanged();
     return ok;

@@ -425,6 +425,13 @@ void TMain::ReadDevice()
 void TMain::WriteDevice()
 {
     commitFocusedEditor();
+    if (m_config.isOpen() && m_config.InterdependenciesFailed()) {
+        m_dialogs.message(QStringLiteral("Запись данных"),
+                          QStringLiteral("Ошибка вычисления взаимосвязей конфигурации.\n"
+                                         "Запись в устройство невозможна"),
+                          IconWarning);
+        return;
+    }
     m_gate.StartOperation(OpWriteSettings);
 }
 
