@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 #include <QUuid>
 #include <QWheelEvent>
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void activePageByPosition();
     void controlsLockAndProgress();
     void manualsOpenTheirOwnFiles();
+    void featureWindowsToggleBesideTheMainWindow();
 
 private:
     TMain *make(const QStringList &arguments = {});
@@ -483,6 +485,30 @@ void TestTMain::manualsOpenTheirOwnFiles()
     QCOMPARE(desktop.opened, QStringList{manual});
     action("Helpmm")->trigger();
     QCOMPARE(desktop.opened.last(), work->path() + QStringLiteral("/VLM_help.chm"));
+}
+
+void TestTMain::featureWindowsToggleBesideTheMainWindow()
+{
+    make();
+    main->show();
+    auto *measurements = main->findChild<QToolButton *>(QStringLiteral("ShowMsr"));
+    auto *events = main->findChild<QToolButton *>(QStringLiteral("ShowEvent"));
+    QVERIFY(!measurements->isEnabled()); // no window yet
+    QWidget msr, log;
+    main->setFeatureWindow(FeatureWindow::Measurements, &msr);
+    main->setFeatureWindow(FeatureWindow::Events, &log);
+    measurements->click();
+    QVERIFY(msr.isVisible());
+    QVERIFY(measurements->isChecked());
+    QVERIFY(msr.windowFlags() & Qt::WindowStaysOnTopHint);
+    events->click();
+    QVERIFY(log.isVisible());
+    QCOMPARE(log.pos(), main->pos() + QPoint(40, 90 + 35)); // below the open measurement window
+    measurements->click();
+    QVERIFY(!msr.isVisible());
+    QVERIFY(!measurements->isChecked());
+    main->setFeatureWindow(FeatureWindow::Measurements, nullptr);
+    main->setFeatureWindow(FeatureWindow::Events, nullptr);
 }
 
 QTEST_MAIN(TestTMain)
