@@ -3,6 +3,7 @@
 
 #include "common/codec.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
 
@@ -261,13 +262,20 @@ private Q_SLOTS:
         QCOMPARE(reg(read(4, 0xFE2A, 1), 0), uint16_t(3)); // nothing left
     }
 
-    void stationAddressOption()
+    void stationAddressOptionAndLog()
     {
         m_dev.stop();
-        QVERIFY(m_dev.start({QStringLiteral("--link"), QStringLiteral("modbus"), QStringLiteral("--address"), QStringLiteral("7")}));
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("frames.log"));
+        QVERIFY(m_dev.start({QStringLiteral("--link"), QStringLiteral("modbus"), QStringLiteral("--address"),
+                             QStringLiteral("7"), QStringLiteral("--log"), log}));
         QCOMPARE(m_dev.modbus(VDeviceClient::readRequest(7, 3, 0, 8), 21).size(), 21);
         m_dev.send(VDeviceClient::withCrc(VDeviceClient::readRequest(1, 3, 0, 8)));
         QCOMPARE(m_dev.readQuiet(), QByteArray());
+        m_dev.stop();
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("07 03 00 00 00 08 44 6A\n01 03 00 00 00 08 44 0C\n"));
     }
 
 private:

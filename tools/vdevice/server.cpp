@@ -328,7 +328,7 @@ qint64 Server::nextWakeMs() const
     if (m_unplugAt >= 0)
         consider(m_unplugAt);
     if (m_options.modbus && !m_in.isEmpty())
-        consider(m_lastInput + kFrameGapMs);
+        consider(m_lastInput + (modbusprotocol::requestLength(m_in) < 0 ? kFrameGapMs : kStaleMs));
     if (m_options.faults.strayMs > 0)
         consider(m_lastTraffic + m_options.faults.strayMs);
     return wake;
