@@ -77,6 +77,8 @@ private Q_SLOTS:
         QCOMPARE(m_dev.command(cp1251::encode(QStringLiteral("SETSSTR 4 1 262145 \"Новый объект\""))), QByteArray("OK"));
         QCOMPARE(m_dev.command("SETPHASES 2 1 131087 5"), QByteArray("OK"));
         QCOMPARE(m_dev.command("SETSVAL 3 1 196610 63"), QByteArray("OK"));
+        QCOMPARE(m_dev.command("SETSVAL 5 1 327687 258"), QByteArray("OK")); // relay 2 of slot 0
+        QCOMPARE(m_dev.command("SETSVAL 5 1 327687 2064"), QByteArray("OK")); // МТЗ-2 сраб.
         QCOMPARE(m_dev.command("SAVE"), QByteArray("OK"));
 
         const XmlDocument menu = parse(m_dev.command("GETSUBITEMS 5 0 0"));
@@ -104,6 +106,7 @@ private Q_SLOTS:
         QTest::newRow("phase not offered") << QByteArray("SETPHASES 5 1 327682 1 2 5");
         QTest::newRow("string by SETSVAL") << QByteArray("SETSVAL 4 1 262145 5");
         QTest::newRow("unknown id") << QByteArray("SETSVAL 5 1 999 1");
+        QTest::newRow("no such signal") << QByteArray("SETSVAL 5 1 327687 17");
         QTest::newRow("missing value") << QByteArray("SETSVAL 5 1 327683");
     }
     void settingsRefused()
