@@ -43,8 +43,9 @@ void IniFile::loadText(const QByteArray &cp1251)
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0 && !t.startsWith(QLatin1Char(';')))
-            m_sections.last().lines.append(Line{line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
+        const QString key = eq > 0 ? line.left(eq).trimmed() : QString();
+        if (!key.isEmpty() && !t.startsWith(QLatin1Char(';')))
+            m_sections.last().lines.append(Line{key, line.mid(eq + 1).trimmed()});
         else
             m_sections.last().lines.append(Line{QString(), line});
     }
