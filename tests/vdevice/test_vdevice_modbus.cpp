@@ -262,6 +262,39 @@ private Q_SLOTS:
         QCOMPARE(reg(read(4, 0xFE2A, 1), 0), uint16_t(3)); // nothing left
     }
 
+    // Requests of every function over the whole address space, well framed
+    // or not, sent in bursts: the device must still answer afterwards.
+    void randomFramesNeverStopTheDevice()
+    {
+        login();
+        QRandomGenerator rng(1970);
+        const int functions[] = {1, 2, 3, 4, 5, 6, 16, 7, 43};
+        const int hot[] = {0, 8, 136, 139, 322, 1000, 2000, 2100, 3000, 3211, 4446, 0xFE00, 0xFE2A, 0xFF80, 0xFF87};
+        for (int burst = 0; burst < 40; ++burst) {
+            QByteArray frames;
+            for (int i = 0; i < 20; ++i) {
+                const int f = functions[rng.bounded(9)];
+                const int a = rng.bounded(4) ? hot[rng.bounded(15)] + rng.bounded(16) : rng.bounded(65536);
+                const int q = rng.bounded(3) ? rng.bounded(1, 40) : rng.bounded(65536);
+                QByteArray fr = VDeviceClient::readRequest(rng.bounded(3) ? 1 : 0, f, a, q);
+                if (f == 16) {
+                    const int n = rng.bounded(1, 12);
+                    fr[4] = 0;
+                    fr[5] = char(n);
+                    fr.append(char(2 * n));
+                    for (int k = 0; k < 2 * n; ++k)
+                        fr.append(char(rng.bounded(256)));
+                }
+                frames += rng.bounded(20) ? VDeviceClient::withCrc(fr) : fr;
+            }
+            m_dev.send(frames);
+            m_dev.readQuiet(30);
+        }
+        m_dev.readQuiet(400);
+        QCOMPARE(m_dev.process().state(), QProcess::Running);
+        QCOMPARE(read(3, 0, 8).size(), 21);
+    }
+
     void stationAddressOptionAndLog()
     {
         m_dev.stop();
