@@ -100,6 +100,7 @@ private Q_SLOTS:
         QTest::newRow("run into unknown") << VDeviceClient::readRequest(1, 3, 50, 10) << 2;
         QTest::newRow("no such input") << VDeviceClient::readRequest(1, 4, 0, 1) << 2;
         QTest::newRow("quantity 0") << VDeviceClient::readRequest(1, 3, 0, 0) << 3;
+        QTest::newRow("past the event block") << writeRegisters(2005, {0, 0, 0, 0, 0, 0, 0, 0}) << 2;
         QTest::newRow("setting without access") << writeOne(6, 322, 250) << 4;
         QTest::newRow("breaker without access") << writeOne(5, 49, 0xFF00) << 4;
         QTest::newRow("coil value") << writeOne(5, 49, 0x1234) << 3;
