@@ -1,0 +1,32 @@
+#include "link/chain.h"
+
+#include "common/dialogservice.h"
+#include "common/operationhost.h"
+#include "link/link.h"
+
+namespace chain {
+
+void Start(Link &link)
+{
+    link.host().SetControlsEnabled(false);
+    link.trace().begin();
+}
+
+void Finish(Link &link, const QString &caption, const QString &text, int icon)
+{
+    if (link.trace().TraceActive)
+        link.trace().FlushTrace();
+    if (!text.isEmpty())
+        link.dialogs().message(caption, text, icon);
+    link.host().StepProgress(QString());
+    link.host().FinishOperation();
+}
+
+void FinishPoll(Link &link)
+{
+    if (link.trace().TraceActive)
+        link.trace().FlushTrace();
+    link.host().ScheduleAutoRead();
+}
+
+} // namespace chain

@@ -1,0 +1,62 @@
+#include "link/connection.h"
+
+void Connection::FillPortLists(const QStringList &ports)
+{
+    m_ports = ports;
+    m_portsPresent = !ports.isEmpty();
+    Q_EMIT changed();
+}
+
+void Connection::markPortsStale()
+{
+    m_portsPresent = false;
+}
+
+QString Connection::listed(const QString &name) const
+{
+    for (const QString &port : m_ports)
+        if (port.compare(name, Qt::CaseInsensitive) == 0)
+            return port;
+    return m_ports.isEmpty() ? name : m_ports.first();
+}
+
+QString Connection::usbPort() const
+{
+    return listed(settings.usbPortName);
+}
+
+QString Connection::modbusPort() const
+{
+    return listed(settings.modbusPortName);
+}
+
+PortParams Connection::portParams() const
+{
+    if (settings.ModbusMode)
+        return {modbusPort(), bitrates::indexOf(settings.modbusBitRate), parity::fromName(settings.modbusParity)};
+    return {usbPort(), bitrates::indexOf(settings.usbBitRate), Parity::None};
+}
+
+void Connection::store(const ConnectionSettings &confirmed)
+{
+    settings = confirmed;
+    Q_EMIT changed();
+}
+
+void Connection::setFoundUsbPort(const QString &name)
+{
+    settings.usbPortName = name;
+    Q_EMIT changed();
+}
+
+QString Connection::LinkStatusText() const
+{
+    QString text;
+    if (m_ports.isEmpty())
+        text = "---";
+    else if (settings.ModbusMode)
+        text = "MODBUS,  " + modbusPort() + ",  Addr: " + settings.modbusAddress;
+    else
+        text = "USB,  " + usbPort();
+    return AdminMode ? "AdminMode, " + text : text;
+}
