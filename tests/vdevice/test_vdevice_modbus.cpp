@@ -184,6 +184,8 @@ private Q_SLOTS:
         QCOMPARE(read(2, 4451, 1).at(3), char(1)); // closing allowed now
         QCOMPARE(read(2, 4455, 1).at(3), char(1)); // opened by command
         QCOMPARE(reg(read(3, 1320, 1), 0), uint16_t(0));
+        QCOMPARE(reg(read(4, 102, 1), 0), uint16_t(0)); // no load current through an open breaker
+        QVERIFY(qAbs(int16_t(reg(read(4, 118, 1), 0)) - 5800) < 100); // the bus voltage stays
         // Control switched off at the panel: no command passes.
         QCOMPARE(m_dev.modbus(writeOne(6, 3211, 0), 8).size(), 8);
         QCOMPARE(int(m_dev.modbus(writeOne(5, 48, 0xFF00), 5)[2]), 4);
