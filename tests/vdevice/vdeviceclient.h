@@ -19,6 +19,8 @@ public:
     QString slavePath() const { return m_path; }
     QProcess &process() { return m_process; }
     bool reopen(); // close the line and open it again (as a port is reopened)
+    // Waits for the next slave path on the device's output (after a replug) and opens it.
+    bool attachNextLine(int timeoutMs = 5000);
 
     void send(const QByteArray &bytes);
     // One text reply: the bytes up to and including the line feed (without it in the result).
@@ -32,6 +34,8 @@ public:
     QByteArray modbus(const QByteArray &frame, int expected, int timeoutMs = 2000);
 
     static QString demoProfile();
+    // Copies the demo profile's files but those named into a folder (a profile to vary).
+    static bool copyDemoProfile(const QString &folder, const QStringList &except = {});
     static uint16_t crcModbus(const QByteArray &bytes);
     static uint16_t crcCcitt(const QByteArray &bytes);
     static QByteArray withCrc(QByteArray frame);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <cstdio>
 
 using xmlutil::item;
 
@@ -75,7 +76,12 @@ bool Device::load(const QString &folder, QString *error)
             return false;
         settings.setDescSelReply(xmlutil::renderElement(doc.root()));
     }
-    return loadData(dir.filePath(QStringLiteral("device.xml")), error);
+    if (!loadData(dir.filePath(QStringLiteral("device.xml")), error))
+        return false;
+    if (!settings.isEmpty() && settings.deviceName() != name)
+        std::fprintf(stderr, "vdevice: the settings describe \"%s\", the device is \"%s\"\n",
+                     qPrintable(settings.deviceName()), qPrintable(name));
+    return true;
 }
 
 bool Device::loadData(const QString &path, QString *error)
@@ -112,6 +118,7 @@ bool Device::loadData(const QString &path, QString *error)
         v.primary = attrDouble(q, "primary", 0);
         v.ratio = attrDouble(q, "ratio", 1);
         v.noise = attrDouble(q, "noise", 0.005);
+        v.load = attrInt(q, "load", 0) != 0;
         if (q.hasAttribute(QStringLiteral("angle")))
             v.angle = attrDouble(q, "angle", 0);
         quantities.insert(attr(q, "name"), v);
@@ -221,7 +228,7 @@ int Device::operateBreaker(bool close)
 {
     int prohibitAddress = -1;
     for (const XmlNode &s : measurements.switchGroup().children(QStringLiteral("S")))
-        if (item(s, QStringLiteral("name")) == QLatin1String("Запрет Управления"))
+        if (item(s, QStringLiteral("name")) == QStringLiteral("Запрет Управления"))
             prohibitAddress = xmlutil::intItem(s, QStringLiteral("mbr"), -1);
     const bool prohibited = breaker.inputs.value(prohibitAddress, false);
     if (breaker.mode == 0 || (breaker.mode == 1 && prohibited))
@@ -250,9 +257,9 @@ std::optional<bool> Device::panelInput(int address) const
             xmlutil::intItem(s, QStringLiteral("mbr"), -1) != address)
             continue;
         const QString n = item(s, QStringLiteral("name"));
-        if (n == QLatin1String("Включение Разрешено"))
+        if (n == QStringLiteral("Включение Разрешено"))
             return !breaker.closed && breaker.mode != 0;
-        if (n == QLatin1String("Командное Отключение"))
+        if (n == QStringLiteral("Командное Отключение"))
             return breaker.commandOff;
         return breaker.inputs.value(address, false);
     }

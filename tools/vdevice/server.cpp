@@ -20,6 +20,7 @@ namespace {
 constexpr int kMaxLine = 4096;     // longer command lines are dropped
 constexpr qint64 kFrameGapMs = 20; // Modbus: silence that ends an unknown frame
 constexpr qint64 kStaleMs = 200;   // Modbus: an unfinished frame is dropped after this
+constexpr qint64 kUnplugDelayMs = 100; // the last reply reaches the reader before the line goes
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -52,8 +53,6 @@ bool Server::openLine(QString *error)
 {
     if (!m_pty.open(error))
         return false;
-    std::printf("%s\n", m_pty.slavePath().toLocal8Bit().constData());
-    std::fflush(stdout);
     if (!m_options.symlink.isEmpty()) {
         const QFileInfo link(m_options.symlink);
         if (link.exists() && !link.isSymLink()) {
@@ -66,6 +65,9 @@ bool Server::openLine(QString *error)
             return false;
         }
     }
+    // The path is printed last: whoever reads it finds the link in place.
+    std::printf("%s\n", m_pty.slavePath().toLocal8Bit().constData());
+    std::fflush(stdout);
     m_in.clear();
     m_lastTraffic = now();
     return true;
@@ -87,10 +89,14 @@ int Server::run()
 {
     if (::pipe(g_signalPipe) != 0)
         return 1;
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGUSR1, onSignal);
-    std::signal(SIGPIPE, SIG_IGN);
+    // sigaction keeps the handler installed after each delivery.
+    struct sigaction action{};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGUSR1})
+        sigaction(s, &action, nullptr);
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &action, nullptr);
     if (!m_options.logFile.isEmpty()) {
         m_log.setFileName(m_options.logFile);
         if (!m_log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
@@ -129,9 +135,9 @@ int Server::run()
             if (::read(STDIN_FILENO, buf, sizeof buf) <= 0)
                 m_stop = true;
         }
+        onIdle(); // first, so that a pause before new bytes still ends the frame before them
         if (m_pty.isOpen() && (fds[2].revents & POLLIN))
             readLine();
-        onIdle();
         pumpOutput();
     }
     return 0;
@@ -204,6 +210,8 @@ void Server::frameModbus(bool idle)
 
 void Server::answer(const QByteArray &request, Reply reply)
 {
+    if (m_unplugPending || m_unplugAt >= 0)
+        return; // the line is going away: the device no longer listens
     const FaultOptions &f = m_options.faults;
     const int number = ++m_requests;
     if (f.unplugAfter == number)
@@ -283,15 +291,19 @@ void Server::pumpOutput()
     }
     if (m_unplugPending && m_out.empty()) {
         m_unplugPending = false;
-        closeLine();
-        if (m_options.faults.replugMs >= 0)
-            m_replugAt = now() + m_options.faults.replugMs;
+        m_unplugAt = now() + kUnplugDelayMs;
     }
 }
 
 void Server::onIdle()
 {
     const qint64 t = now();
+    if (m_unplugAt >= 0 && t >= m_unplugAt) {
+        m_unplugAt = -1;
+        closeLine();
+        if (m_options.faults.replugMs >= 0)
+            m_replugAt = t + m_options.faults.replugMs;
+    }
     if (m_replugAt >= 0 && t >= m_replugAt) {
         m_replugAt = -1;
         QString error;
@@ -318,8 +330,10 @@ qint64 Server::nextWakeMs() const
         consider(m_out.front().due > now() ? m_out.front().due : now() + 1);
     if (m_replugAt >= 0)
         consider(m_replugAt);
+    if (m_unplugAt >= 0)
+        consider(m_unplugAt);
     if (m_options.modbus && !m_in.isEmpty())
-        consider(m_lastInput + kFrameGapMs);
+        consider(m_lastInput + (modbusprotocol::requestLength(m_in) < 0 ? kFrameGapMs : kStaleMs));
     if (m_options.faults.strayMs > 0)
         consider(m_lastTraffic + m_options.faults.strayMs);
     return wake;
