@@ -52,7 +52,7 @@ private Q_SLOTS:
     void saveAsThenSave();
     void saveOntoAFileThatCannotBeWritten();
     void focusedEditorIsCommittedBeforeSaving();
-    void closeAskesAboutChanges();
+    void closeAsksAboutChanges();
     void closeWithRequestPendingStillOffersToSave();
     void failedOrCancelledSaveKeepsTheConfiguration();
     void failedLinksMayBeSavedButNotWritten();
@@ -306,7 +306,7 @@ void TestTMain::focusedEditorIsCommittedBeforeSaving()
     QCOMPARE(row->editor()->text(), RoundVal(main->config().row(ref).pr, max * main->config().row(ref).Scale));
 }
 
-void TestTMain::closeAskesAboutChanges()
+void TestTMain::closeAsksAboutChanges()
 {
     openDemo();
     main->config().MarkChanged(RowRef{1, 0});

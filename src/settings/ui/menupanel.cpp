@@ -41,7 +41,9 @@ private:
     std::function<void(bool)> m_opened;
 };
 
-QFont rowFont()
+} // namespace
+
+QFont settingsFont()
 {
     QFont font;
     font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
@@ -50,13 +52,11 @@ QFont rowFont()
     return font;
 }
 
-} // namespace
-
 TMenuPanel::TMenuPanel(Configuration &config, RowRef ref, QWidget *parent)
     : QFrame(parent), m_config(config), m_ref(ref), m_type(config.row(ref).lineType)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setFont(rowFont());
+    setFont(settingsFont());
     m_number = label(QString(), 20, 10);
     m_name = label(QString(), 80, 10);
     m_current[0] = currentValueBox(7);

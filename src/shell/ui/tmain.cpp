@@ -57,15 +57,6 @@ protected:
     }
 };
 
-QFont windowFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(13);
-    return font;
-}
-
 } // namespace
 
 TMain::TMain(const TMainSetup &setup, QWidget *parent)
@@ -74,7 +65,7 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
       m_programFolder(setup.programFolder)
 {
     setObjectName(QStringLiteral("TMain"));
-    setFont(windowFont());
+    setFont(settingsFont());
     m_dataFolder = loadDataFolder(m_workFolder);
 
     m_pages = new MenuPages(m_config, this);
