@@ -212,6 +212,15 @@ void TestTMain::badFilesLeaveTheProgramUsable()
 void TestTMain::handedOverCommandLines()
 {
     make();
+    openDemo();
+    const QString missing = work->path() + QStringLiteral("/missing.suz");
+    main->receiveCommandLine({missing});
+    QTRY_COMPARE(dialogs->shown().size(), 1);
+    QCOMPARE(dialogs->last().text, QStringLiteral("Файл не найден:\n") + missing);
+    QVERIFY(main->config().isOpen()); // what was open stays open
+    main->CloseConfiguration();
+    dialogs->clear();
+
     main->receiveCommandLine({QStringLiteral("\x01garbage")});
     QCOMPARE(dialogs->last().caption, QStringLiteral("Внимание"));
     QCOMPARE(dialogs->last().text, QStringLiteral("Программа уже запущена"));

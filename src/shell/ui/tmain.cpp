@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
@@ -456,7 +457,15 @@ void TMain::runQueuedStart()
 void TMain::runStartAction(const StartRequest &request)
 {
     switch (request.StartAction) {
-    case StartOpenSettings: LoadSettingsFile(request.StartFile); break;
+    case StartOpenSettings:
+        // A name that leads nowhere must not close what is open.
+        if (!QFileInfo(request.StartFile).isFile()) {
+            m_dialogs.message(QStringLiteral("Ошибка открытия файла"),
+                              QStringLiteral("Файл не найден:\n") + request.StartFile, IconError);
+            break;
+        }
+        LoadSettingsFile(request.StartFile);
+        break;
     case StartOpenEvents: Q_EMIT eventFileRequested(request.StartFile); break;
     case StartRefuseSmr:
         m_dialogs.message(QStringLiteral("Ошибка открытия файла"), QStringLiteral("Файлы *.smr служебные"),
