@@ -246,6 +246,7 @@ void TMenuPanel::refresh()
     m_number->setStyleSheet(row.changed ? QStringLiteral("color: red") : QString());
     m_number->adjustSize();
     m_name->setText(row.name);
+    m_name->setToolTip(row.name); // a long name runs under the value box
     m_name->adjustSize();
     for (int p = 0; p < 3; ++p) {
         if (m_current[p])

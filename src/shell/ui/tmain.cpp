@@ -186,10 +186,10 @@ void TMain::createMenus()
     });
     m_about->setObjectName(QStringLiteral("AboutM"));
 
+    // Drawn in the menu bar from half the window's width on.
     m_linkLabel = new QLabel(menuBar());
     m_linkLabel->setObjectName(QStringLiteral("UM"));
-    m_linkLabel->setContentsMargins(0, 4, 12, 0);
-    menuBar()->setCornerWidget(m_linkLabel, Qt::TopRightCorner);
+    m_linkLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     setLinkStatus(QStringLiteral("USB"));
 }
 
@@ -302,8 +302,15 @@ void TMain::setLinkStatus(const QString &text)
 {
     m_linkStatus = text;
     m_linkLabel->setText(linkStatusText());
+    m_linkLabel->adjustSize();
     m_linkLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 9pt; color: %1")
                                    .arg(m_adminMode ? QStringLiteral("red") : QStringLiteral("#800080")));
+}
+
+void TMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    m_linkLabel->move(width() / 2, 4);
 }
 
 QString TMain::linkStatusText() const
