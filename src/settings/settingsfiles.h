@@ -5,6 +5,8 @@
 // so the flows run the same in the window, in vlmctl and in tests.
 #include <QString>
 
+#include <functional>
+
 class Configuration;
 class DialogService;
 class FileChooser;
@@ -35,13 +37,14 @@ public:
     // "Открыть": the open dialog, then LoadSettingsFile.
     FlowResult OpenSettingsFile(const SettingsFolders &folders);
     // Opens a settings file without a dialog (also the command line's file).
-    FlowResult LoadSettingsFile(const QString &path);
+    FlowResult LoadSettingsFile(const SettingsFolders &folders, const QString &path);
     // "Сохранить": onto SettingsFileName without a word, else SaveSettingsAs.
     FlowResult SaveSettings(const SettingsFolders &folders);
     // "Сохранить как".
     FlowResult SaveSettingsAs(const SettingsFolders &folders);
     // "Закрыть все" and before every open: may offer to save. False when the
-    // user cancelled (the configuration stays).
+    // user cancelled, or chose to save and the save did not happen (the
+    // configuration stays).
     bool CloseConfiguration(const SettingsFolders &folders, FlowResult *saved = nullptr);
     // "xml => suz, sme, smr" (true) and "suz, sme, smr => xml" (false).
     FlowResult ConvertFiles(const SettingsFolders &folders, bool toContainer);
@@ -49,10 +52,19 @@ public:
     FlowResult WriteSettingsText(const SettingsFolders &folders, bool map);
 
 private:
-    FlowResult saveAs(const SettingsFolders &folders);
-    QString chooseSavePath(const QString &start, const QString &proposed, const QString &filter, bool admin,
-                           bool *cancelled);
-    void writePathIni(const QString &savedPath, const QString &dataFolder);
+    // Before a save into the device's folder of the project tree (plus sub):
+    // the configuration's identity and the dialog's start; false (after its
+    // message) without a configuration or when "Проекты" cannot be made.
+    bool prepareDeviceSave(const SettingsFolders &folders, const QString &sub, const QString &caption,
+                           const QString &noConfiguration, struct ConfigurationInfo &info,
+                           struct FileChooserRequest &request);
+    // The save dialog until a path is taken (overwrite confirmed); empty on cancel.
+    QString chooseSavePath(const struct FileChooserRequest &request,
+                           const std::function<QString(const struct FileChoice &)> &pathOf);
+    // Asks before replacing an existing file: Yes, No (choose again) or Cancel.
+    int confirmOverwrite(const QString &path);
+    bool chooseConvertSource(const SettingsFolders &folders, bool toContainer, QString &path);
+    bool chooseConvertTarget(const SettingsFolders &folders, bool toContainer, const QString &source, QString &path);
 
     Configuration &m_config;
     DialogService &m_dialogs;

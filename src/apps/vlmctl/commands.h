@@ -5,11 +5,17 @@
 #include <span>
 
 int runConvert(const QStringList &args);
+int runCheck(const QStringList &args);
+int runReport(const QStringList &args);
+int runMap(const QStringList &args);
 
 inline std::span<const cli::Command> commands()
 {
     static const cli::Command table[] = {
         {"convert", "IN OUT", "plain XML <-> container (.suz .sme .smr .slg), by the extensions", runConvert},
+        {"check", "FILE", "read a settings file (.suz .xml) and compute its interdependencies", runCheck},
+        {"report", "FILE -o OUT", "the settings report of a settings file", runReport},
+        {"map", "FILE -o OUT", "the Modbus memory map of a settings file", runMap},
     };
     return table;
 }
