@@ -433,6 +433,15 @@ void TestTMain::wheelNeverChangesADropDown()
     QCOMPARE(list->currentIndex(), index);
     QCOMPARE(bar->value(), before + 20);
     QVERIFY(!list->hasFocus()); // the scroll box took the focus
+
+    // While a list is open the page stays where it is.
+    list->showPopup();
+    QVERIFY(!main->wheelAllowed());
+    QApplication::sendEvent(list, &down);
+    QCOMPARE(bar->value(), before + 20);
+    QCOMPARE(list->currentIndex(), index);
+    list->hidePopup();
+    QVERIFY(main->wheelAllowed());
 }
 
 void TestTMain::activePageByPosition()
