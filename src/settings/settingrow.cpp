@@ -69,6 +69,9 @@ void SettingRow::showScaledValue()
 {
     editorText = numbers::format(value * Scale);
     NewVarControl();
+    // The value as loaded is shown in the same scale as the editor, or the two
+    // boxes would disagree on an unchanged setting.
+    currentValue[0] = RoundVal(pr, qBound(min, loadedValue, max) * Scale);
 }
 
 int SettingRow::bitOfBox(int box) const

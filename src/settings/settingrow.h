@@ -54,6 +54,7 @@ struct SettingRow
 
     // What the row shows as last loaded or read, per phase.
     QString currentValue[3];
+    double loadedValue = 0; // a float's value as last loaded or read, unscaled
     bool changed = false; // the changed mark
     quint8 pendingMarks = 0; // phases 1..3 collected by SetNumItem before notifying
     bool visible = true;

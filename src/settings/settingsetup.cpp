@@ -223,8 +223,8 @@ void Configuration::applyValue(RowRef r, const QString &V)
     }
     case Ffloat:
         row.value = numbers::parseDouble(V);
+        row.loadedValue = row.value;
         row.showScaledValue();
-        row.currentValue[0] = row.editorText;
         break;
     case Fstring:
     case ForderCode: {

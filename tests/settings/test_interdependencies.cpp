@@ -140,10 +140,12 @@ void TestInterdependencies::nominalFactorScales()
     const RowRef current = d.at(QStringLiteral("Iср, А"), Mtz1);
     QCOMPARE(d.config.row(current).Scale, 5.0);
     QCOMPARE(d.config.row(current).editorText, QStringLiteral("6"));
+    QCOMPARE(d.config.row(current).currentValue[0], QStringLiteral("6")); // both boxes in one scale
     // Through two phases rows: the earth fault input names the 3I0 input.
     QCOMPARE(d.row(QStringLiteral("I0ср, А")).editorText, QStringLiteral("0.25"));
     d.choose(QStringLiteral("Iном ТТ, А"), QStringLiteral("1"));
     QCOMPARE(d.config.row(current).editorText, QStringLiteral("1.2"));
+    QCOMPARE(d.config.row(current).currentValue[0], QStringLiteral("1.2"));
     QCOMPARE(d.config.row(current).rangeLabel(), QStringLiteral("(0.05 .. 40)"));
     QCOMPARE(d.row(QStringLiteral("I0ср, А")).editorText, QStringLiteral("0.05"));
     QCOMPARE(d.config.row(current).value, 1.2);
