@@ -26,6 +26,9 @@ QStyle::StandardPixmap pixmapOf(int icon)
     }
 }
 
+constexpr int kFrameWidth = 16;  // both borders
+constexpr int kFrameHeight = 30; // title bar and borders
+
 enum Outcome { OutcomeCancel = 0, OutcomeYes = 10, OutcomeNo = 11 };
 
 } // namespace
@@ -86,12 +89,14 @@ DialogResult WidgetDialogService::run(const DialogRequest &request)
     label->adjustSize();
     label->move(layout.label);
 
+    // The layout's sizes are those of the whole window, frame and title bar
+    // included, while the controls are placed in the client area.
+    QSize size = layout.window - QSize(kFrameWidth, kFrameHeight);
     // Never clip the text: a font wider or taller than the layout assumes grows the window.
-    QSize size = layout.window;
     const int needWidth = layout.label.x() + label->width() + 15;
     if (needWidth > size.width()) {
         size.setWidth(needWidth);
-        centreButtons(layout, m_variant, needWidth, request.buttons);
+        centreButtons(layout, m_variant, needWidth + kFrameWidth, request.buttons);
     }
     const int firstControlTop = scope ? layout.currentTop : layout.buttonTop;
     const int grow = qMax(0, layout.label.y() + label->height() + 8 - firstControlTop);

@@ -1,0 +1,178 @@
+#pragma once
+// The configuration: the open device's menus and settings, built from a
+// settings description and written back to one. It holds every row's data
+// and the rules that tie rows together; the windows only mirror it and
+// forward the user's edits. One configuration is open at a time.
+#include "discsel.h"
+#include "settingrow.h"
+
+#include <QObject>
+#include <QStringList>
+
+class DialogService;
+class XmlDocument;
+class XmlNode;
+struct TXMLdata;
+
+// MenuKind values.
+enum MenuKindValue : int { MenuUnset = 0, MenuConfiguration = 1, MenuOrdinary = 2, MenuService = 100 };
+
+struct TIndexStage
+{
+    int MenuKind = MenuUnset;
+    quint16 index = 0;
+    quint16 stage = 0;
+    quint32 maxStageStngID = 0;
+    quint16 menuID = 0;
+    QList<RowRef> LinkedRows;
+};
+
+// One menu: its record and its page (caption, hint, tag, visibility) with rows.
+struct SettingsMenu
+{
+    TIndexStage is;
+    bool hasPage = false;
+    QString name;    // "name" of the description
+    QString caption; // number + ". " + name; the number changes as tabs hide
+    QString hint;    // "note"
+    int tag = 0;     // the number in the caption
+    bool visible = true;
+    QList<SettingRow> rows;
+};
+
+// FindSetting's answer: line type Fvoid when no row has the id.
+struct SettingRef
+{
+    TLineType lineType = Fvoid;
+    RowRef ref;
+};
+
+class Configuration : public QObject
+{
+    Q_OBJECT
+public:
+    enum LoadMode { Reread = 0, DeviceMenu = 1, File = 2 };
+
+    explicit Configuration(QObject *parent = nullptr);
+    ~Configuration() override;
+
+    // ---- The menus and rows.
+    int MenuCount() const { return int(m_menus.size()); }
+    bool isOpen() const { return !m_menus.isEmpty(); }
+    const SettingsMenu &menu(int m) const { return m_menus.at(m); }
+    const SettingRow &row(RowRef r) const { return m_menus.at(r.menu).rows.at(r.row); }
+    const SettingRow &row(int m, int r) const { return m_menus.at(m).rows.at(r); }
+    bool contains(RowRef r) const;
+    int settingCount() const;
+    SettingRef FindSetting(quint32 id) const;
+
+    const QStringList &AnalogSel() const { return m_analogSel; }
+    const DiscSelList &DiscSel() const { return m_discSel; }
+
+    // ---- State of the open configuration.
+    QString DeviceName() const { return m_deviceName; }
+    void setDeviceName(const QString &name) { m_deviceName = name; }
+    bool AdminMode() const { return m_adminMode; }
+    void setAdminMode(bool on);
+    bool ConfigModified() const { return m_configModified; }
+    bool ReadNotSaved() const { return m_readNotSaved; }
+    void setReadNotSaved(bool on) { m_readNotSaved = on; }
+    QString SettingsFileName() const { return m_settingsFileName; }
+    void setSettingsFileName(const QString &path) { m_settingsFileName = path; }
+    QString windowTitle() const { return m_windowTitle; }
+    void setWindowTitle(const QString &title);
+    bool pagesShown() const { return m_pagesShown; }
+    void setPagesShown(bool shown);
+    // Menu being read (1-based counter of ParseMenu; the device read steers it).
+    int CurrentMenu() const { return m_currentMenu; }
+    void setCurrentMenu(int menu) { m_currentMenu = menu; }
+
+    // ---- The description.
+    // Builds (File, DeviceMenu) or refreshes (Reread) menus and rows. Does not
+    // compute the interdependencies. False on a document that cannot stand;
+    // the caller clears the configuration then.
+    bool LoadDescription(const XmlDocument &document, LoadMode mode);
+    // The configuration as a settings description document.
+    XmlDocument SettingsDocument() const;
+    // Stores the document (container or indented XML by the extension). Only a
+    // written file clears the changed marks and ReadNotSaved.
+    bool WriteSettingsFile(const QString &path);
+    void ClearConfiguration();
+
+    // ---- The full device read: replies before the menus.
+    bool ReadDescSel(const QString &reply);
+    bool ReadAnalogSel(const QString &reply);
+    bool ReadMain(const QString &reply); // appends one empty menu per pair
+    void BuildDiscSel();                 // after ReadMain
+
+    // ---- Interdependencies.
+    // Builds the links between rows and applies them. Reports the first error
+    // through the dialogs and returns false.
+    bool ComputeInterdependencies(DialogService &dialogs);
+    // The change handler of every row (1-based numbers).
+    void SettingChanged(bool changed, int menuNumber, int rowNumber);
+    void ApplyOrderCode(RowRef orderRow, bool clearMarks);
+    void ShowMenu(int menu, bool visible);          // 0-based
+    void ShowRow(int menu, int row, bool visible);  // 0-based
+    double ScaleOf(RowRef floatRow) const;
+    double FactorOf(const QString &text, RowRef phasesRow) const;
+
+    // ---- Row state rules (the editor row's operations).
+    // count 0: all choices; choice: position in the choice list to select, -1 none.
+    void SetNumItem(RowRef r, int phase, int count, int choice);
+    void SetNumItemLabel(RowRef r, int phase, int count, const QString &label);
+    void AddRemItem(RowRef r, int phase, const QString &text);
+    void UnChange(RowRef r);
+    void MarkChanged(RowRef r);
+    void NewVarControl(RowRef r);
+
+    // ---- What the widget forwards from the user.
+    void userSelect(RowRef r, int phase, int entry);
+    // The accepted text: a text value loses control characters and quotes and
+    // is cut to 13 characters.
+    QString userEditText(RowRef r, const QString &text);
+    void userLeaveEditor(RowRef r); // text: trim, "" -> "---"; float: NewVarControl
+    void userToggleBit(RowRef r, int box);
+
+    // ---- Values from the device.
+    // A value in its description form ("V"), as a GETSUBITEMS reply or a
+    // register read brings it; the row's changed mark is cleared.
+    void applyValue(RowRef r, const QString &V);
+    // A Modbus read reply (address, 3, byte count, data) for the row.
+    bool DecodeRegisterValue(RowRef r, const QByteArray &reply);
+
+Q_SIGNALS:
+    void pagesChanged();                       // menus added, removed or rebuilt
+    void rowChanged(int menu, int row);        // anything a row shows
+    void menuLayoutChanged(int menu);          // row visibility or numbers
+    void menuVisibilityChanged(int menu, bool visible);
+    void menuCaptionChanged(int menu);
+    void modifiedChanged(bool modified);
+    void windowTitleChanged(const QString &title);
+    void pagesShownChanged(bool shown);
+
+private:
+    friend class DescriptionReader;
+    friend class Interdependencies;
+    SettingRow &rowRef(RowRef r) { return m_menus[r.menu].rows[r.row]; }
+    void notifyRow(RowRef r);
+    void markChangedQuiet(RowRef r);
+    bool setupSetting(RowRef r, const TXMLdata &data, bool firstTime);
+    void clearAllMarks();
+
+    QList<SettingsMenu> m_menus;
+    QStringList m_analogSel;
+    DiscSelList m_discSel;
+    QList<TProtect> m_protect;
+    QList<TDiscrete> m_discrete;
+    QString m_deviceName;
+    QString m_settingsFileName;
+    QString m_windowTitle = QStringLiteral("VLM");
+    bool m_adminMode = false;
+    bool m_configModified = false;
+    bool m_readNotSaved = false;
+    bool m_pagesShown = false;
+    int m_currentMenu = 0;
+    bool m_quiet = false;        // no row signals while a document is read
+    QList<RowRef> m_propagating; // rows whose change is being propagated
+};

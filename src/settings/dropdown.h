@@ -1,0 +1,40 @@
+#pragma once
+// The data of one drop-down list of a row: the choices it may offer, the
+// entries it offers now, the selected entry and the text last committed. A
+// widget only mirrors it. Entries hold positions in the choice list, so two
+// choices with the same label stay apart.
+#include "settingtypes.h"
+
+class DropDown
+{
+public:
+    ChoiceList choices;   // fixed by the description (or by a provider, for msrInp)
+    QList<int> entries;   // positions in choices, in list order
+    int selected = -1;    // index into entries, -1 for none
+    QString committed;    // CommittedText: the text after the last accepted change
+
+    bool exists = false;  // the row has this list at all
+
+    int count() const { return int(entries.size()); }
+    QString entryLabel(int entry) const;
+    QStringList entryLabels() const;
+    // The selected entry's label, empty when nothing is selected.
+    QString text() const;
+    // The selected choice (position in choices), -1 for none.
+    int selectedChoice() const;
+    // The first entry showing this label, -1 when absent.
+    int entryOf(const QString &label) const;
+    int entryOfChoice(int choice) const;
+
+    // Refills the entries from the choices and selects; true when the
+    // selection moved (or a one-entry list was filled again): the row's
+    // pending mark. count 0 means all choices; choice -1 selects nothing
+    // given, so the first entry.
+    bool SetNumItem(int count, int choice);
+    enum class Edit { None, Changed };
+    // "-" + label removes, "+" + label puts back at its place in choice order.
+    // Returns Changed when the row must be marked changed.
+    Edit AddRemItem(const QString &text);
+
+    void clear();
+};

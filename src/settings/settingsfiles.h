@@ -1,0 +1,61 @@
+#pragma once
+// The settings file commands: open, save, save as, close, the conversions of
+// administrator mode, and the settings report and memory map. Every question
+// goes through the DialogService, every file dialog through the FileChooser,
+// so the flows run the same in the window, in vlmctl and in tests.
+#include <QString>
+
+class Configuration;
+class DialogService;
+class FileChooser;
+class OperationHost;
+
+// The program state the flows read: the shell owns it and takes back a moved
+// data folder from the result.
+struct SettingsFolders
+{
+    QString DataFolder; // ends in "/"
+    bool AdminMode = false;
+};
+
+struct FlowResult
+{
+    bool done = false;         // the command did what it was asked
+    bool cancelled = false;    // the user stopped it
+    QString path;              // the file opened or written
+    QString movedDataFolder;   // not empty: the new DataFolder
+};
+
+class SettingsFiles
+{
+public:
+    SettingsFiles(Configuration &config, DialogService &dialogs, FileChooser &chooser,
+                  OperationHost *host = nullptr);
+
+    // "Открыть": the open dialog, then LoadSettingsFile.
+    FlowResult OpenSettingsFile(const SettingsFolders &folders);
+    // Opens a settings file without a dialog (also the command line's file).
+    FlowResult LoadSettingsFile(const QString &path);
+    // "Сохранить": onto SettingsFileName without a word, else SaveSettingsAs.
+    FlowResult SaveSettings(const SettingsFolders &folders);
+    // "Сохранить как".
+    FlowResult SaveSettingsAs(const SettingsFolders &folders);
+    // "Закрыть все" and before every open: may offer to save. False when the
+    // user cancelled (the configuration stays).
+    bool CloseConfiguration(const SettingsFolders &folders, FlowResult *saved = nullptr);
+    // "xml => suz, sme, smr" (true) and "suz, sme, smr => xml" (false).
+    FlowResult ConvertFiles(const SettingsFolders &folders, bool toContainer);
+    // "Сохр. карту памяти" (true) and "Сохр. протокол" (false).
+    FlowResult WriteSettingsText(const SettingsFolders &folders, bool map);
+
+private:
+    FlowResult saveAs(const SettingsFolders &folders);
+    QString chooseSavePath(const QString &start, const QString &proposed, const QString &filter, bool admin,
+                           bool *cancelled);
+    void writePathIni(const QString &savedPath, const QString &dataFolder);
+
+    Configuration &m_config;
+    DialogService &m_dialogs;
+    FileChooser &m_chooser;
+    OperationHost *m_host;
+};

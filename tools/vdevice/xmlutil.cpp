@@ -1,0 +1,65 @@
+#include "xmlutil.h"
+
+#include "common/numbers.h"
+
+#include <QFile>
+
+namespace xmlutil {
+
+bool readFile(const QString &path, XmlDocument &document, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot open %1").arg(path);
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    const QByteArray head = bytes.left(100).toLower();
+    const bool utf8 = bytes.startsWith("\xEF\xBB\xBF") || head.contains("encoding=\"utf-8\"") ||
+                      head.contains("encoding='utf-8'");
+    QString why;
+    const bool ok = utf8 ? document.parseText(QString::fromUtf8(bytes), &why) : document.parse(bytes, &why);
+    if (!ok)
+        *error = QStringLiteral("%1: %2").arg(path, why);
+    return ok;
+}
+
+QString renderElement(const XmlNode &element)
+{
+    XmlDocument doc;
+    doc.createRoot(QStringLiteral("W")).appendCopy(element);
+    QString text = doc.renderText(XmlDocument::Form::Compact);
+    text.remove(0, qstrlen(XmlDocument::declaration()));
+    if (text.startsWith(QLatin1String("<W>")))
+        text = text.mid(3).chopped(4);
+    return text;
+}
+
+QString renderChildren(const XmlNode &element)
+{
+    QString out;
+    for (const XmlNode &child : element.children())
+        out += renderElement(child);
+    return out;
+}
+
+QString item(const XmlNode &node, const QString &name, const QString &fallback)
+{
+    if (node.hasAttribute(name))
+        return node.attribute(name);
+    const XmlNode child = node.firstChild(name);
+    return child.isNull() ? fallback : child.text();
+}
+
+int intItem(const XmlNode &node, const QString &name, int fallback)
+{
+    const QString text = item(node, name);
+    return text.isNull() ? fallback : int(numbers::parseInt(text));
+}
+
+QString escape(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+} // namespace xmlutil
