@@ -92,6 +92,8 @@ public:
     // compute the interdependencies. False on a document that cannot stand;
     // the caller clears the configuration then.
     bool LoadDescription(const XmlDocument &document, LoadMode mode);
+    // Why the last LoadDescription failed (for logs and vlmctl; not for users).
+    QString loadError() const { return m_loadError; }
     // The configuration as a settings description document.
     XmlDocument SettingsDocument() const;
     // Stores the document (container or indented XML by the extension). Only a
@@ -118,7 +120,10 @@ public:
     double FactorOf(const QString &text, RowRef phasesRow) const;
 
     // ---- Row state rules (the editor row's operations).
-    // count 0: all choices; choice: position in the choice list to select, -1 none.
+    // count 0: all choices; choice: the position in the choice list to select
+    // (one the list does not offer selects its first entry); kKeepSelection
+    // selects nothing new, as a call without a label.
+    static constexpr int kKeepSelection = -1;
     void SetNumItem(RowRef r, int phase, int count, int choice);
     void SetNumItemLabel(RowRef r, int phase, int count, const QString &label);
     void AddRemItem(RowRef r, int phase, const QString &text);
@@ -158,7 +163,14 @@ private:
     void notifyRow(RowRef r);
     void markChangedQuiet(RowRef r);
     bool setupSetting(RowRef r, const TXMLdata &data, bool firstTime);
+    bool setupPhases(RowRef r, const TXMLdata &data);
+    bool checkValue(const SettingRow &row, const QString &V) const;
     void clearAllMarks();
+    void selChanged(RowRef r);
+    void listSelChanged(RowRef r);
+    void msrInpChanged(RowRef r);
+    void phasesChanged(RowRef r);
+    void rescale(const QList<RowRef> &floats);
 
     QList<SettingsMenu> m_menus;
     QStringList m_analogSel;
@@ -175,4 +187,5 @@ private:
     int m_currentMenu = 0;
     bool m_quiet = false;        // no row signals while a document is read
     QList<RowRef> m_propagating; // rows whose change is being propagated
+    QString m_loadError;
 };

@@ -48,6 +48,8 @@ public:
     int firstIoEntry() const { return entries.isEmpty() ? 0 : entries.first().Tab; }
 
     QString SignalLabel(quint16 code) const;
+    // The position of the entry a code names; 0 (the none entry) when none does.
+    int signalEntry(quint16 code) const;
     quint16 SignalCode(const QString &label) const;
     quint16 codeOfEntry(int position) const;
 

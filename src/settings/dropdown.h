@@ -5,6 +5,8 @@
 // choices with the same label stay apart.
 #include "settingtypes.h"
 
+#include <optional>
+
 class DropDown
 {
 public:
@@ -26,11 +28,11 @@ public:
     int entryOf(const QString &label) const;
     int entryOfChoice(int choice) const;
 
-    // Refills the entries from the choices and selects; true when the
-    // selection moved (or a one-entry list was filled again): the row's
-    // pending mark. count 0 means all choices; choice -1 selects nothing
-    // given, so the first entry.
-    bool SetNumItem(int count, int choice);
+    // Offers the first count choices (0: all) and selects the entry of the
+    // given choice position (an absent one selects nothing, then the first
+    // entry; no position keeps the selection). True when the row's pending
+    // mark is set: the selection moved, or a one-entry list was filled again.
+    bool SetNumItem(int count, std::optional<int> choice);
     enum class Edit { None, Changed };
     // "-" + label removes, "+" + label puts back at its place in choice order.
     // Returns Changed when the row must be marked changed.

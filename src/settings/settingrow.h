@@ -45,6 +45,8 @@ struct SettingRow
     QStringList captionList;  // "L" of a bit field; the first entry is the caption line
     int phaseCount = 0;
     int phasesType = 0;
+    int PV = 0;               // choices per phase besides "Нет"
+    QList<int> PLI;           // AnalogSel positions of the phases' choices, as described
     QList<TEnumList> enumLists;
     QList<TCell> cells;
     double Scale = 1.0;
@@ -53,6 +55,7 @@ struct SettingRow
     // What the row shows as last loaded or read, per phase.
     QString currentValue[3];
     bool changed = false; // the changed mark
+    quint8 pendingMarks = 0; // phases 1..3 collected by SetNumItem before notifying
     bool visible = true;
     int shownNumber = 0;  // the number label: position among the visible rows
 

@@ -35,7 +35,7 @@ public:
     // "Открыть": the open dialog, then LoadSettingsFile.
     FlowResult OpenSettingsFile(const SettingsFolders &folders);
     // Opens a settings file without a dialog (also the command line's file).
-    FlowResult LoadSettingsFile(const QString &path);
+    FlowResult LoadSettingsFile(const SettingsFolders &folders, const QString &path);
     // "Сохранить": onto SettingsFileName without a word, else SaveSettingsAs.
     FlowResult SaveSettings(const SettingsFolders &folders);
     // "Сохранить как".
@@ -49,10 +49,14 @@ public:
     FlowResult WriteSettingsText(const SettingsFolders &folders, bool map);
 
 private:
-    FlowResult saveAs(const SettingsFolders &folders);
-    QString chooseSavePath(const QString &start, const QString &proposed, const QString &filter, bool admin,
-                           bool *cancelled);
-    void writePathIni(const QString &savedPath, const QString &dataFolder);
+    // The folder a save dialog starts in: the device's folder in the project
+    // tree plus sub, or empty (after the message) when "Проекты" cannot be made.
+    QString projectFolder(const SettingsFolders &folders, const struct DevicePlace &place, const QString &sub,
+                          const QString &caption);
+    // Asks before replacing an existing file: Yes, No (choose again) or Cancel.
+    int confirmOverwrite(const QString &path);
+    bool chooseConvertSource(const SettingsFolders &folders, bool toContainer, QString &path);
+    bool chooseConvertTarget(const SettingsFolders &folders, bool toContainer, const QString &source, QString &path);
 
     Configuration &m_config;
     DialogService &m_dialogs;

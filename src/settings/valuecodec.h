@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class Configuration;
 
@@ -45,3 +46,8 @@ QString stringFromBytes(const QByteArray &bytes);
 quint16 floatRegister(double shown, int pr, bool signedRegister, bool *ok);
 // And back: signed when the row's minimum is negative.
 double floatFromRegister(quint16 reg, int pr, bool signedRegister);
+
+struct SettingRow;
+// The AnalogSel position a phase's choice stands for: the described position,
+// so that two inputs of the same name stay apart; 0 for "Нет".
+int phasePosition(const SettingRow &row, int phase, const QStringList &analogSel);

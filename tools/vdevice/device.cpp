@@ -221,7 +221,7 @@ int Device::operateBreaker(bool close)
 {
     int prohibitAddress = -1;
     for (const XmlNode &s : measurements.switchGroup().children(QStringLiteral("S")))
-        if (item(s, QStringLiteral("name")) == QLatin1String("Запрет Управления"))
+        if (item(s, QStringLiteral("name")) == QStringLiteral("Запрет Управления"))
             prohibitAddress = xmlutil::intItem(s, QStringLiteral("mbr"), -1);
     const bool prohibited = breaker.inputs.value(prohibitAddress, false);
     if (breaker.mode == 0 || (breaker.mode == 1 && prohibited))
@@ -250,9 +250,9 @@ std::optional<bool> Device::panelInput(int address) const
             xmlutil::intItem(s, QStringLiteral("mbr"), -1) != address)
             continue;
         const QString n = item(s, QStringLiteral("name"));
-        if (n == QLatin1String("Включение Разрешено"))
+        if (n == QStringLiteral("Включение Разрешено"))
             return !breaker.closed && breaker.mode != 0;
-        if (n == QLatin1String("Командное Отключение"))
+        if (n == QStringLiteral("Командное Отключение"))
             return breaker.commandOff;
         return breaker.inputs.value(address, false);
     }

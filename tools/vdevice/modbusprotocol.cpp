@@ -225,7 +225,7 @@ int answer(Device &d, const QByteArray &f, QByteArray *out)
         return code;
     }
     case 16: {
-        if (q < 1 || q > 123 || uint8_t(f[6]) != 2 * q || f.size() != 9 + 2 * q)
+        if (q < 1 || q > 123 || uint8_t(f[6]) != 2 * q || f.size() != 7 + 2 * q)
             return kIllegalValue;
         QList<uint16_t> values;
         for (int i = 0; i < q; ++i)

@@ -1,0 +1,72 @@
+#include "configurationinfo.h"
+
+#include "configuration.h"
+
+const char *const kConfigurationPage = "КОНФИГУРАЦИЯ   УСТРОЙСТВА";
+const char *const kInformationPage = "ИНФОРМАЦИЯ ОБ   УСТРОЙСТВЕ";
+
+void ConfigurationInfo::ClearInfo()
+{
+    for (QString &row : fileRows)
+        row = QStringLiteral("---");
+}
+
+namespace {
+
+// What a row shows: the editor's text, or the selected list entry.
+QString shownValue(const SettingRow &row)
+{
+    return row.hasDropDown() ? row.lists[0].text() : row.editorText;
+}
+
+void readConfigurationRow(const SettingRow &row, ConfigurationInfo &info)
+{
+    const QString &n = row.name;
+    if (n == QLatin1String("Объект")) {
+        info.fileRows[4] = shownValue(row);
+    } else if (n == QLatin1String("Подстанция")) {
+        info.fileRows[5] = shownValue(row);
+    } else if (n == QLatin1String("Присоединение")) {
+        info.fileRows[6] = shownValue(row);
+    } else if (n == QLatin1String("Modbus адрес")) {
+        info.fileRows[7] = shownValue(row);
+        info.modbusAddress = shownValue(row);
+    } else if (n == QLatin1String("Modbus бод/с")) {
+        info.modbusBaud = row.lists[0].text();
+    } else if (n == QLatin1String("Modbus четн.")) {
+        info.modbusParity = row.lists[0].text();
+    }
+}
+
+void readInformationRow(const SettingRow &row, ConfigurationInfo &info)
+{
+    static const QStringList modification = {QStringLiteral("Модиф.ОКС"), QStringLiteral("Модиф.ВЛМ"),
+                                             QStringLiteral("Модификация"), QStringLiteral("Модиф.ЛИРК")};
+    const QString &n = row.name;
+    if (modification.contains(n))
+        info.fileRows[0] = shownValue(row);
+    else if (n == QLatin1String("Код заказа"))
+        info.fileRows[1] = shownValue(row);
+    else if (n == QLatin1String("Серийн.номер"))
+        info.fileRows[2] = shownValue(row);
+    else if (n == QLatin1String("Версия ПО"))
+        info.fileRows[3] = shownValue(row);
+}
+
+} // namespace
+
+void ReadConfigurationInfo(const Configuration &config, ConfigurationInfo &info)
+{
+    for (int m = 0; m < config.MenuCount(); ++m) {
+        const SettingsMenu &menu = config.menu(m);
+        const bool configuration = menu.caption.contains(QString::fromUtf8(kConfigurationPage));
+        if (!configuration && !menu.caption.contains(QString::fromUtf8(kInformationPage)))
+            continue;
+        for (const SettingRow &row : menu.rows) {
+            if (configuration)
+                readConfigurationRow(row, info);
+            else
+                readInformationRow(row, info);
+        }
+    }
+}

@@ -1,0 +1,126 @@
+#include "settingrow.h"
+
+#include "common/numbers.h"
+
+#include <cmath>
+
+QString RoundVal(int pr, double x)
+{
+    return numbers::format(numbers::roundHalfEven(x, pr));
+}
+
+QString cleanTextValue(const QString &text, bool *valid)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char('"'))
+            continue;
+        out.append(c);
+    }
+    out.truncate(kMaxTextLength);
+    if (valid)
+        *valid = out == text;
+    return out;
+}
+
+bool SettingRow::hasDropDown() const
+{
+    return lists[0].exists;
+}
+
+void SettingRow::clearLinks()
+{
+    StageMenus.clear();
+    for (QList<RowRef> *l : {&CountDependents, &ListSelUsers, &MsrInpUsers, &PhaseUsers, &PhaseExcluders,
+                             &NomIUsers, &NomUUsers, &ScaledFloats, &ExcludedMsrInp, &RelatedRows})
+        l->clear();
+}
+
+QString SettingRow::stepLabel() const
+{
+    return lineType == Ffloat ? numbers::format(1.0 / std::pow(10.0, pr)) : QString();
+}
+
+QString SettingRow::rangeLabel() const
+{
+    if (lineType != Ffloat)
+        return QString();
+    return QLatin1Char('(') + RoundVal(pr, min * Scale) + QStringLiteral(" .. ") + RoundVal(pr, max * Scale) +
+           QLatin1Char(')');
+}
+
+void SettingRow::NewVarControl()
+{
+    bool ok = false;
+    const double typed = numbers::parseDouble(editorText, &ok);
+    // What the row shows is what travels: round first, then go back to the
+    // unscaled value.
+    if (ok)
+        value = numbers::roundHalfEven(typed, pr) / Scale;
+    if (!(value >= min))
+        value = min;
+    if (value > max)
+        value = max;
+    editorText = RoundVal(pr, value * Scale);
+}
+
+void SettingRow::showScaledValue()
+{
+    editorText = numbers::format(value * Scale);
+    NewVarControl();
+}
+
+bool SettingRow::inRange(double shown) const
+{
+    const double v = numbers::roundHalfEven(shown, pr) / Scale;
+    return v >= min && v <= max;
+}
+
+int SettingRow::bitOfBox(int box) const
+{
+    return LSBFirst == 1 ? box - 1 : bits - box;
+}
+
+bool SettingRow::boxValue(int box) const
+{
+    return (bitValue >> bitOfBox(box)) & 1u;
+}
+
+void SettingRow::toggleBox(int box)
+{
+    if (box >= 1 && box <= bits)
+        bitValue ^= 1u << bitOfBox(box);
+}
+
+void SettingRow::LoadBits(quint32 v)
+{
+    bitValue = v;
+    QString label;
+    for (int k = 1; k <= bits; ++k) {
+        const QString digit = QString::number((v >> (k - 1)) & 1u) + QLatin1Char(' ');
+        label = LSBFirst == 1 ? label + digit : digit + label;
+    }
+    currentValue[0] = label;
+}
+
+QString SettingRow::SaveBits() const
+{
+    return QString::number(bitValue);
+}
+
+QString SettingRow::boxesText() const
+{
+    QString out;
+    for (int box = 1; box <= bits; ++box)
+        out.append(boxValue(box) ? QLatin1Char('1') : QLatin1Char('0'));
+    return out;
+}
+
+QString SettingRow::bitNumberLine() const
+{
+    QString out;
+    for (int k = 1; k <= bits; ++k)
+        out += QString::number(k) + QLatin1Char(' ');
+    return out;
+}

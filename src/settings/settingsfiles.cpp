@@ -1,0 +1,390 @@
+#include "settingsfiles.h"
+
+#include "configuration.h"
+#include "configurationinfo.h"
+#include "projectplaces.h"
+#include "settingsreport.h"
+
+#include "common/atomicfile.h"
+#include "common/container.h"
+#include "common/dialogservice.h"
+#include "common/filechooser.h"
+#include "common/inifile.h"
+#include "common/operationhost.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kSaveError = QStringLiteral("Ошибка сохранения файла");
+const QString kOpenError = QStringLiteral("Ошибка открытия файла");
+enum Overwrite { OverwriteYes, OverwriteAgain, OverwriteCancel };
+
+QString folderOf(const QString &path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Reads a settings file by its extension; an unknown one gives an empty document.
+XmlDocument readSettingsDocument(const QString &path)
+{
+    XmlDocument doc;
+    const QString ext = path.right(3).toLower();
+    if (ext == QLatin1String("suz")) {
+        bool ok = false;
+        const QByteArray text = ReadContainerFile(path, &ok);
+        if (ok)
+            doc.parse(text);
+    } else if (ext == QLatin1String("xml")) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            doc.parse(file.readAll());
+    }
+    return doc;
+}
+
+// The name with the filter's extension: kept when it already has it, else appended.
+QString withFilterExtension(const QString &path, const QString &ext)
+{
+    if (path.size() >= 4 && path.at(path.size() - 4) == QLatin1Char('.') &&
+        path.right(3).compare(ext, Qt::CaseInsensitive) == 0)
+        return path;
+    return path + QLatin1Char('.') + ext;
+}
+
+bool isContainerName(const QString &path)
+{
+    const QString ext = path.right(4).toLower();
+    return ext == QLatin1String(".suz") || ext == QLatin1String(".sme") || ext == QLatin1String(".smr");
+}
+
+} // namespace
+
+SettingsFiles::SettingsFiles(Configuration &config, DialogService &dialogs, FileChooser &chooser, OperationHost *host)
+    : m_config(config), m_dialogs(dialogs), m_chooser(chooser), m_host(host)
+{
+}
+
+int SettingsFiles::confirmOverwrite(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return OverwriteYes;
+    const DialogResult answer = m_dialogs.ShowDialog(
+        kSaveError, QStringLiteral("Файл: ") + path + QStringLiteral(" уже существует.") + QStringLiteral("\nПерезаписать?"),
+        IconWarning, ButtonsYesNoCancel);
+    if (answer == DialogResult::Yes || answer == DialogResult::YesAll)
+        return OverwriteYes;
+    return answer == DialogResult::No ? OverwriteAgain : OverwriteCancel;
+}
+
+QString SettingsFiles::projectFolder(const SettingsFolders &folders, const DevicePlace &place, const QString &sub,
+                                     const QString &caption)
+{
+    if (!EnsureFolder(folders.DataFolder, projectsFolderName())) {
+        m_dialogs.message(caption, QStringLiteral("Ошибка!\nВозможно диск защищен от записи"), IconError);
+        return QString();
+    }
+    QString folder = DeviceFolder(folders.DataFolder + projectsFolderName() + QLatin1Char('/'), place,
+                                  m_config.DeviceName());
+    if (EnsureFolder(folder, sub))
+        folder += sub + QLatin1Char('/');
+    return folder;
+}
+
+FlowResult SettingsFiles::OpenSettingsFile(const SettingsFolders &folders)
+{
+    const QString projects = folders.DataFolder + projectsFolderName() + QLatin1Char('/');
+    FileChooserRequest request;
+    request.mode = FileChooserRequest::Open;
+    request.startFolder = QFileInfo(projects).isDir() ? projects : folders.DataFolder;
+    request.filter = folders.AdminMode ? QStringLiteral("Файл уставок (*.suz;*.xml)|*.suz;*.xml")
+                                       : QStringLiteral("Файл уставок (*.suz)|*.suz");
+    const FileChoice choice = m_chooser.ChooseFile(request);
+    if (choice.cancelled()) {
+        FlowResult result;
+        result.cancelled = true;
+        return result;
+    }
+    return LoadSettingsFile(folders, choice.path);
+}
+
+FlowResult SettingsFiles::LoadSettingsFile(const SettingsFolders &folders, const QString &path)
+{
+    FlowResult result;
+    result.path = path;
+    if (!CloseConfiguration(folders, &result)) {
+        result.cancelled = true;
+        return result;
+    }
+    if (!m_config.LoadDescription(readSettingsDocument(path), Configuration::File)) {
+        m_config.ClearConfiguration();
+        m_dialogs.message(kOpenError, QStringLiteral("Неверный формат файла:\n") + path, IconError);
+        return result;
+    }
+    if (m_config.ComputeInterdependencies(m_dialogs)) {
+        if (m_host)
+            m_host->ShowStatus(QStringLiteral("Файл успешно загружен"), 10);
+    } else {
+        m_dialogs.message(kOpenError, QStringLiteral("Критическая ошибка вычисления взаимосвязей файла:\n") + path,
+                          IconError);
+    }
+    m_config.setPagesShown(true);
+    m_config.setWindowTitle(m_config.DeviceName() + QStringLiteral(" - ") + path);
+    result.done = true;
+    const QString moved = movedDataFolder(path);
+    if (!moved.isEmpty())
+        result.movedDataFolder = moved;
+    return result;
+}
+
+FlowResult SettingsFiles::SaveSettings(const SettingsFolders &folders)
+{
+    const QString path = m_config.SettingsFileName();
+    if (path.isEmpty())
+        return SaveSettingsAs(folders);
+    FlowResult result;
+    result.path = path;
+    result.done = m_config.WriteSettingsFile(path);
+    // A save that did not happen must not pass for one.
+    if (!result.done)
+        m_dialogs.message(QStringLiteral("Сохранение файла"),
+                          QStringLiteral("Не удалось сохранить или создать файл\n") + path, IconError);
+    return result;
+}
+
+FlowResult SettingsFiles::SaveSettingsAs(const SettingsFolders &folders)
+{
+    FlowResult result;
+    if (!m_config.isOpen()) {
+        m_dialogs.message(kSaveError, QStringLiteral("Нет открытой конфигурации."), IconWarning);
+        return result;
+    }
+    ConfigurationInfo info;
+    ReadConfigurationInfo(m_config, info);
+    const DevicePlace place = DevicePlace::fromInfo(info);
+    const QString folder = projectFolder(folders, place, QStringLiteral("Уставки"), kSaveError);
+    if (folder.isEmpty())
+        return result;
+    FileChooserRequest request;
+    request.mode = FileChooserRequest::Save;
+    request.startFolder = folder;
+    request.filter = folders.AdminMode ? QStringLiteral("Файл уставок (*.suz)|*.suz|Файл уставок (*.xml)|*.xml")
+                                       : QStringLiteral("Файл уставок (*.suz)|*.suz");
+    request.proposedName = sanitizeFolderName(m_config.DeviceName());
+    QString path;
+    for (;;) {
+        const FileChoice choice = m_chooser.ChooseFile(request);
+        if (choice.cancelled()) {
+            m_config.setSettingsFileName(QString());
+            result.cancelled = true;
+            return result;
+        }
+        path = withFilterExtension(choice.path, choice.filterIndex == 2 ? QStringLiteral("xml") : QStringLiteral("suz"));
+        m_config.setSettingsFileName(path);
+        const int overwrite = confirmOverwrite(path);
+        if (overwrite == OverwriteYes)
+            break;
+        if (overwrite == OverwriteCancel) {
+            m_config.setSettingsFileName(QString());
+            result.cancelled = true;
+            return result;
+        }
+    }
+    result.path = path;
+    if (!m_config.WriteSettingsFile(path)) {
+        m_dialogs.message(QStringLiteral("Сохранение файла"), QStringLiteral("Не удалось сохранить или создать файл\n") + path,
+                          IconError);
+        return result;
+    }
+    result.done = true;
+    const QString standard = standardSettingsFolder(folders.DataFolder, place, m_config.DeviceName());
+    if (standard.compare(folderOf(path), Qt::CaseInsensitive) == 0) {
+        IniFile ini;
+        const QString iniPath = folderOf(path) + QStringLiteral("Path.ini");
+        ini.load(iniPath);
+        auto level = [](const QString &name) {
+            const QString clean = sanitizeFolderName(name);
+            return name == QLatin1String("---") || clean.isEmpty() ? QStringLiteral("---") : clean;
+        };
+        ini.setValue(QStringLiteral("Dirs"), QStringLiteral("Object"), level(place.object));
+        ini.setValue(QStringLiteral("Dirs"), QStringLiteral("Substation"), level(place.substation));
+        ini.setValue(QStringLiteral("Dirs"), QStringLiteral("Connection"), level(place.connection));
+        ini.setValue(QStringLiteral("Dirs"), QStringLiteral("Device"), deviceFolderName(m_config.DeviceName(), place.serial));
+        ini.save(iniPath);
+    }
+    result.movedDataFolder = movedDataFolder(path);
+    if (m_host)
+        m_host->ShowStatus(QStringLiteral("Файл успешно сохранен"), 10);
+    m_dialogs.message(QStringLiteral("Сохранение файла"), QStringLiteral("Файл успешно сохранен"), IconInformation);
+    return result;
+}
+
+bool SettingsFiles::CloseConfiguration(const SettingsFolders &folders, FlowResult *saved)
+{
+    if (!m_config.isOpen() || (!m_config.ConfigModified() && !m_config.ReadNotSaved())) {
+        m_config.ClearConfiguration();
+        return true;
+    }
+    const QString name = m_config.DeviceName();
+    const QString state = m_config.ConfigModified() ? QStringLiteral("была изменена. Сохранить?")
+                                                    : QStringLiteral("была считана с устройства но не сохранена. Сохранить?");
+    const DialogResult answer = m_dialogs.ShowDialog(QStringLiteral("Закрытие конфигурации"),
+                                                     QStringLiteral("Текущая конфигурация ") + name + QLatin1Char('\n') + state,
+                                                     IconQuestion, ButtonsYesNoCancel);
+    if (answer == DialogResult::Cancel)
+        return false;
+    if (answer != DialogResult::No) {
+        const FlowResult result = SaveSettingsAs(folders);
+        if (saved && !result.movedDataFolder.isEmpty())
+            saved->movedDataFolder = result.movedDataFolder;
+    }
+    m_config.ClearConfiguration();
+    return true;
+}
+
+bool SettingsFiles::chooseConvertSource(const SettingsFolders &folders, bool toContainer, QString &path)
+{
+    FileChooserRequest request;
+    request.mode = FileChooserRequest::Open;
+    request.startFolder = folders.DataFolder;
+    request.filter = QStringLiteral("xml|*.xml|suz, sme, smr|*.suz;*.sme;*.smr");
+    request.title = toContainer ? QStringLiteral("Нужно выбрать файл *.xml")
+                                : QStringLiteral("Нужно выбрать файл *.suz, *.sme, *.smr");
+    request.filterIndex = toContainer ? 1 : 2;
+    for (;;) {
+        const FileChoice choice = m_chooser.ChooseFile(request);
+        if (choice.cancelled())
+            return false;
+        path = choice.path;
+        if (toContainer && !path.right(4).contains(QLatin1Char('.')))
+            path += QStringLiteral(".xml");
+        const bool good = toContainer ? path.right(4).toLower() == QLatin1String(".xml") : isContainerName(path);
+        if (good)
+            return true;
+        if (m_dialogs.ShowDialog(kOpenError, request.title, IconWarning, ButtonsYesCancel) != DialogResult::Yes)
+            return false;
+    }
+}
+
+bool SettingsFiles::chooseConvertTarget(const SettingsFolders &folders, bool toContainer, const QString &source,
+                                        QString &path)
+{
+    FileChooserRequest request;
+    request.mode = FileChooserRequest::Save;
+    request.startFolder = folders.DataFolder;
+    request.filter = QStringLiteral("xml|*.xml|suz, sme, smr|*.suz;*.sme;*.smr");
+    request.proposedName = source.left(source.size() - 4);
+    if (!toContainer)
+        request.proposedName += QLatin1Char('_') + source.right(3);
+    request.title = toContainer ? QStringLiteral("Не забудьте добавить расширение *.suz, *.sme, *.smr")
+                                : QStringLiteral("Сохранение файла в формате *.xml");
+    request.filterIndex = toContainer ? 2 : 1;
+    for (;;) {
+        const FileChoice choice = m_chooser.ChooseFile(request);
+        if (choice.cancelled())
+            return false;
+        path = choice.path;
+        QString problem;
+        if (toContainer) {
+            if (!isContainerName(path))
+                problem = QStringLiteral("Уточните необходимое расширение файла: *.suz, *.sme, *.smr");
+        } else if (!path.right(4).contains(QLatin1Char('.'))) {
+            path += QStringLiteral(".xml");
+        } else if (path.right(4).toLower() != QLatin1String(".xml")) {
+            problem = QStringLiteral("Нужно добавить расширение файла: *.xml");
+        }
+        if (!problem.isEmpty()) {
+            if (m_dialogs.ShowDialog(kSaveError, problem, IconWarning, ButtonsYesCancel) != DialogResult::Yes)
+                return false;
+            continue;
+        }
+        const int overwrite = confirmOverwrite(path);
+        if (overwrite == OverwriteYes)
+            return true;
+        if (overwrite == OverwriteCancel)
+            return false;
+        request.proposedName = path;
+    }
+}
+
+FlowResult SettingsFiles::ConvertFiles(const SettingsFolders &folders, bool toContainer)
+{
+    FlowResult result;
+    QString source, target;
+    if (!chooseConvertSource(folders, toContainer, source)) {
+        result.cancelled = true;
+        return result;
+    }
+    XmlDocument doc;
+    if (!ReadDocumentFile(source, doc) || doc.isEmpty()) {
+        m_dialogs.message(QStringLiteral("Ошибка"), QStringLiteral("Возможно неверный формат файла"), IconError);
+        return result;
+    }
+    if (!chooseConvertTarget(folders, toContainer, source, target)) {
+        result.cancelled = true;
+        return result;
+    }
+    result.path = target;
+    if (!SaveDocumentFile(doc, target)) {
+        m_dialogs.message(kSaveError, QStringLiteral("Невозможно сохранить файл\nвозможно диск защищен от записи"),
+                          IconError);
+        return result;
+    }
+    result.done = true;
+    m_dialogs.message(QStringLiteral("Сохранения файла"), QStringLiteral("Файл:\n") + target + QStringLiteral("\nуспешно сохранен"),
+                      IconInformation);
+    return result;
+}
+
+FlowResult SettingsFiles::WriteSettingsText(const SettingsFolders &folders, bool map)
+{
+    FlowResult result;
+    const QString caption = map ? QStringLiteral("Создание карты памяти") : QStringLiteral("Создание протокола");
+    if (!m_config.isOpen()) {
+        m_dialogs.message(caption, QStringLiteral("Нет открытой конфигурации"), IconWarning);
+        return result;
+    }
+    ConfigurationInfo info;
+    ReadConfigurationInfo(m_config, info);
+    const DevicePlace place = DevicePlace::fromInfo(info);
+    const QString folder = projectFolder(folders, place, QStringLiteral("Протокол"), kSaveError);
+    if (folder.isEmpty())
+        return result;
+    FileChooserRequest request;
+    request.mode = FileChooserRequest::Save;
+    request.startFolder = folder;
+    request.filter = QStringLiteral("*.txt|*.txt");
+    request.proposedName = sanitizeFolderName(m_config.DeviceName()) + (map ? QStringLiteral("_ModBus.txt") : QStringLiteral(".txt"));
+    QString path;
+    for (;;) {
+        const FileChoice choice = m_chooser.ChooseFile(request);
+        if (choice.cancelled()) {
+            result.cancelled = true;
+            return result;
+        }
+        path = choice.path;
+        if (path.right(3) != QLatin1String("txt"))
+            path += QStringLiteral(".txt");
+        const int overwrite = confirmOverwrite(path);
+        if (overwrite == OverwriteYes)
+            break;
+        if (overwrite == OverwriteCancel) {
+            result.cancelled = true;
+            return result;
+        }
+    }
+    result.path = path;
+    if (!atomicfile::write(path, SettingsText(m_config, info, map, QDateTime::currentDateTime()))) {
+        m_dialogs.message(caption, map ? QStringLiteral("Невозможно создать или сохранить карту памяти на диск")
+                                       : QStringLiteral("Невозможно создать или сохранить протокол на диск"),
+                          IconError);
+        return result;
+    }
+    result.done = true;
+    result.movedDataFolder = movedDataFolder(path);
+    m_dialogs.message(caption, map ? QStringLiteral("Карта памяти успешно создана") : QStringLiteral("Протокол успешно создан"),
+                      IconInformation);
+    return result;
+}

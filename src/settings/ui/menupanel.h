@@ -1,0 +1,79 @@
+#pragma once
+// One setting row on its menu's page: number, name, current value, the editor
+// of the new value and, by type, range, step, bit boxes or one list per phase.
+// The row's data and rules live in the Configuration; the panel shows them and
+// forwards what the user does.
+#include "settings/settingtypes.h"
+
+#include <QFrame>
+
+#include <functional>
+
+class Configuration;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+struct SettingRow;
+
+class TMenuPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    TMenuPanel(Configuration &config, RowRef ref, QWidget *parent = nullptr);
+
+    RowRef ref() const { return m_ref; }
+    TLineType LineType() const { return m_type; }
+    // The height its type needs (38 for one line, 48 for bit boxes, 30 per phase + 8).
+    int rowHeight() const;
+
+    // Called with true when one of the row's drop-down lists opens, false
+    // when it closes (the window stops turning pages with the wheel meanwhile).
+    void setDropDownNotification(std::function<void(bool)> notify) { m_dropDown = std::move(notify); }
+
+    // Takes over what the model holds for the row.
+    void refresh();
+    // The edit box's text becomes the value, as when the user leaves the box.
+    void commitEdit();
+
+    // For tests and the window: the editors.
+    QComboBox *list(int phase = 0) const { return m_lists[phase]; }
+    QLineEdit *editor() const { return m_editor; }
+    QLineEdit *bitBox(int box) const { return m_boxes[box - 1]; } // 1-based, left to right
+    QLabel *numberLabel() const { return m_number; }
+    QLabel *rangeLabel() const { return m_range; }
+    QLineEdit *currentBox(int phase = 0) const { return m_current[phase]; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateSel(int phases);
+    void CreateFloat();
+    void CreateBitfield();
+    QLabel *label(const QString &text, int left, int top);
+    QLineEdit *currentValueBox(int top);
+    void placeNumberAndName(int top);
+    void refreshLists(const SettingRow &row);
+    void refreshBits(const SettingRow &row);
+    void editText(const QString &text);
+    void editorReturn();
+    void toggleBox(int box);
+
+    Configuration &m_config;
+    RowRef m_ref;
+    TLineType m_type;
+    std::function<void(bool)> m_dropDown;
+    bool m_refreshing = false;
+
+    QLabel *m_number = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_range = nullptr;
+    QLabel *m_step = nullptr;
+    QLineEdit *m_current[3] = {};
+    QComboBox *m_lists[3] = {};
+    QLineEdit *m_editor = nullptr;
+    QLabel *m_caption = nullptr;   // bit field: the caption line under the name
+    QLabel *m_bitLine = nullptr;   // bit field: "1 2 3 ..."
+    QLabel *m_positions[8] = {};
+    QLineEdit *m_boxes[8] = {};
+};

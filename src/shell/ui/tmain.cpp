@@ -1,0 +1,548 @@
+#include "tmain.h"
+
+#include "menupages.h"
+#include "tabout.h"
+
+#include "common/desktop.h"
+#include "common/dialogservice.h"
+#include "common/filechooser.h"
+#include "common/ui/widgetdialog.h"
+#include "settings/ui/menupanel.h"
+#include "shell/programfolders.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int kSysPeriodMs = 500;
+constexpr int kStartDelayMs = 10;
+constexpr int kWheelStep = 20;
+constexpr int kStatusTicks = 10;
+
+const QString kProgramTitle = QStringLiteral("VLM");
+
+QFont windowFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(13);
+    return font;
+}
+
+} // namespace
+
+TMain::TMain(const TMainSetup &setup, QWidget *parent)
+    : QMainWindow(parent), m_dialogs(*setup.dialogs), m_chooser(*setup.chooser), m_desktop(*setup.desktop),
+      m_files(m_config, m_dialogs, m_chooser, &m_gate), m_workFolder(setup.WorkFolder),
+      m_programFolder(setup.programFolder)
+{
+    setObjectName(QStringLiteral("TMain"));
+    setFont(windowFont());
+    m_dataFolder = loadDataFolder(m_workFolder);
+
+    m_pages = new MenuPages(m_config, this);
+    m_pages->setVisible(m_config.pagesShown());
+    auto *centre = new QWidget(this);
+    auto *layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages, 1);
+    setCentralWidget(centre);
+
+    createMenus();
+    createToolBar();
+    createStatusBar();
+    buildManualsMenu();
+
+    connect(&m_gate, &OperationGate::controlsEnabledChanged, this, &TMain::updateControls);
+    connect(&m_gate, &OperationGate::statusChanged, m_statusText, &QLabel::setText);
+    connect(&m_gate, &OperationGate::progressChanged, this, [this](int position, int maximum) {
+        m_progress->setMaximum(qMax(1, maximum));
+        m_progress->setValue(qMin(position, qMax(1, maximum)));
+    });
+    connect(&m_config, &Configuration::windowTitleChanged, this, &TMain::updateTitle);
+    connect(&m_config, &Configuration::pagesShownChanged, m_pages, &QWidget::setVisible);
+    connect(m_pages, &MenuPages::activeMenuChanged, this, [this] {
+        m_wheelAllowed = true;
+        updateCurTabName();
+    });
+    connect(m_pages, &MenuPages::dropDown, this, [this](bool open) { m_wheelAllowed = !open; });
+    qApp->installEventFilter(this);
+
+    // The start action runs on the first tick, when every window exists.
+    connect(&m_timerSys, &QTimer::timeout, this, &TMain::timerSysTick);
+    const StartRequest &start = setup.commandLine.start;
+    if (start.StartAction != StartNothing) {
+        m_startQueue.append(start);
+        m_timerSys.start(kStartDelayMs);
+    } else {
+        m_timerSys.start(kSysPeriodMs);
+    }
+    setAdminMode(setup.commandLine.AdminMode);
+    updateTitle();
+
+    setMinimumSize(850, 250);
+    resize(850, 374 + menuBar()->sizeHint().height() + m_toolBar->sizeHint().height() +
+                    statusBar()->sizeHint().height());
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TMain::~TMain()
+{
+    qApp->removeEventFilter(this);
+}
+
+QAction *TMain::action(const char *name, const QString &text, void (TMain::*slot)())
+{
+    auto *a = new QAction(text, this);
+    a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, slot);
+    return a;
+}
+
+void TMain::createMenus()
+{
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("Файл"));
+    m_fileMenu->addAction(action("OpenM", QStringLiteral("Открыть"), &TMain::OpenSettingsFile));
+    m_fileMenu->addAction(action("SaveM", QStringLiteral("Сохранить"), &TMain::SaveSettings));
+    m_fileMenu->addAction(action("SaveAsM", QStringLiteral("Сохранить как"), &TMain::SaveSettingsAs));
+    QAction *report = m_fileMenu->addAction(QStringLiteral("Сохр. протокол"), this, [this] { WriteSettingsText(false); });
+    report->setObjectName(QStringLiteral("SaveRepM"));
+    QAction *map = m_fileMenu->addAction(QStringLiteral("Сохр. карту памяти"), this, [this] { WriteSettingsText(true); });
+    map->setObjectName(QStringLiteral("SaveCartM"));
+    QAction *close = m_fileMenu->addAction(QStringLiteral("Закрыть все"), this, [this] { CloseConfiguration(); });
+    close->setObjectName(QStringLiteral("CloseM"));
+    QAction *exit = m_fileMenu->addAction(QStringLiteral("Выход"), this, &QWidget::close);
+    exit->setObjectName(QStringLiteral("ExitM"));
+    m_toContainer = m_fileMenu->addAction(QStringLiteral("xml => suz, sme, smr"), this, [this] { ConvertFiles(true); });
+    m_toContainer->setObjectName(QStringLiteral("xmlTosuzsmesmr"));
+    m_toXml = m_fileMenu->addAction(QStringLiteral("suz, sme, smr => xml"), this, [this] { ConvertFiles(false); });
+    m_toXml->setObjectName(QStringLiteral("suzsmesmrToxml"));
+
+    m_deviceMenu = menuBar()->addMenu(QStringLiteral("Устройство"));
+    m_deviceMenu->addAction(action("ReadM", QStringLiteral("Считать"), &TMain::ReadDevice));
+    m_deviceMenu->addAction(action("WriteM", QStringLiteral("Записать"), &TMain::WriteDevice));
+
+    m_setup = menuBar()->addAction(QStringLiteral("Настройки"));
+    m_setup->setObjectName(QStringLiteral("SetupM"));
+    connect(m_setup, &QAction::triggered, this, &TMain::portSettingsRequested);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("Справка"));
+    QAction *helpItem = help->addAction(QStringLiteral("Справка"), this,
+                                        [this] { m_desktop.openPath(helpFilePath(m_programFolder)); });
+    helpItem->setObjectName(QStringLiteral("Helpmm"));
+    m_manualsMenu = help->addMenu(QStringLiteral("Описания Устройств   "));
+    m_manualsMenu->menuAction()->setObjectName(QStringLiteral("AboutDev"));
+    m_about = help->addAction(QStringLiteral("О программе"), this, [this] {
+        TAbout about(this);
+        about.exec();
+    });
+    m_about->setObjectName(QStringLiteral("AboutM"));
+
+    m_linkLabel = new QLabel(menuBar());
+    m_linkLabel->setObjectName(QStringLiteral("UM"));
+    m_linkLabel->setContentsMargins(0, 4, 12, 0);
+    menuBar()->setCornerWidget(m_linkLabel, Qt::TopRightCorner);
+    setLinkStatus(QString());
+}
+
+void TMain::createToolBar()
+{
+    m_toolBar = addToolBar(QStringLiteral("Панель"));
+    m_toolBar->setObjectName(QStringLiteral("ToolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setIconSize(QSize(20, 20));
+    const auto button = [this](const char *name, QStyle::StandardPixmap icon, const QString &hint) {
+        auto *b = new QToolButton(m_toolBar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolTip(hint);
+        b->setAutoRaise(true);
+        b->setFixedSize(27, 26);
+        m_toolBar->addWidget(b);
+        return b;
+    };
+    connect(button("ButOpen", QStyle::SP_DialogOpenButton, QStringLiteral("Открыть")), &QToolButton::clicked, this,
+            &TMain::OpenSettingsFile);
+    connect(button("ButSave", QStyle::SP_DialogSaveButton, QStringLiteral("Сохранить")), &QToolButton::clicked,
+            this, &TMain::SaveSettings);
+    m_toolBar->addSeparator();
+    connect(button("ButRead", QStyle::SP_ArrowDown, QStringLiteral("Считать с устройства")),
+            &QToolButton::clicked, this, &TMain::ReadDevice);
+    connect(button("ButWrite", QStyle::SP_ArrowUp, QStringLiteral("Записать в устройство")),
+            &QToolButton::clicked, this, &TMain::WriteDevice);
+    m_toolBar->addSeparator();
+    static const struct
+    {
+        const char *name;
+        QStyle::StandardPixmap icon;
+        const char *hint;
+    } features[] = {{"ShowMsr", QStyle::SP_ComputerIcon, "Измерения/Контроль"},
+                    {"ShowEvent", QStyle::SP_FileDialogDetailedView, "Регистратор событий"},
+                    {"ShowOsc", QStyle::SP_MediaPlay, "Регистратор сигналов"}};
+    for (int i = 0; i < 3; ++i) {
+        QToolButton *b = button(features[i].name, features[i].icon, QString::fromUtf8(features[i].hint));
+        b->setCheckable(true);
+        b->setEnabled(false); // until the feature's window is there
+        connect(b, &QToolButton::clicked, this, [this, i] { toggleFeatureWindow(FeatureWindow(i)); });
+        m_featureButtons[i] = b;
+    }
+    m_toolBar->addSeparator();
+    connect(button("ButInfo", QStyle::SP_MessageBoxInformation, QStringLiteral("Информация об устройстве")),
+            &QToolButton::clicked, this, &TMain::deviceInfoRequested);
+    m_toolBar->addSeparator();
+    m_curTabName = new QLabel(m_toolBar);
+    m_curTabName->setObjectName(QStringLiteral("CurTabName"));
+    QFont bold;
+    bold.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    bold.setPixelSize(13);
+    bold.setBold(true);
+    m_curTabName->setFont(bold);
+    m_toolBar->addWidget(m_curTabName);
+}
+
+void TMain::createStatusBar()
+{
+    m_statusText = new QLabel(this);
+    m_statusText->setObjectName(QStringLiteral("StatusText"));
+    m_statusText->setFixedWidth(190);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("ProgressBar"));
+    m_progress->setTextVisible(false);
+    m_progress->setRange(0, 100);
+    m_progress->setValue(0);
+    m_progress->setMinimumWidth(300);
+    m_clock = new QLabel(this);
+    m_clock->setObjectName(QStringLiteral("Clock"));
+    m_clock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->addWidget(m_statusText);
+    statusBar()->addWidget(m_progress, 1);
+    statusBar()->addPermanentWidget(m_clock);
+}
+
+void TMain::buildManualsMenu()
+{
+    const QList<DeviceManual> manuals = FindManuals(m_workFolder);
+    int tag = 0;
+    for (const DeviceManual &manual : manuals) {
+        QAction *item = m_manualsMenu->addAction(manual.caption);
+        item->setData(++tag);
+        const QString path = manual.path; // the file itself, whatever the caption says
+        connect(item, &QAction::triggered, this, [this, path] { m_desktop.openPath(path); });
+    }
+    m_manualsMenu->setEnabled(!manuals.isEmpty());
+}
+
+void TMain::setAdminMode(bool on)
+{
+    // Once on, the mode stays on until the program ends.
+    m_adminMode = m_adminMode || on;
+    m_config.setAdminMode(m_adminMode);
+    m_toContainer->setVisible(m_adminMode);
+    m_toXml->setVisible(m_adminMode);
+    setLinkStatus(m_linkStatus);
+    updateTitle();
+}
+
+void TMain::setDataFolder(const QString &folder)
+{
+    m_dataFolder = folder;
+}
+
+void TMain::setLinkStatus(const QString &text)
+{
+    m_linkStatus = text;
+    m_linkLabel->setText(linkStatusText());
+    m_linkLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 9pt; color: %1")
+                                   .arg(m_adminMode ? QStringLiteral("red") : QStringLiteral("#800080")));
+}
+
+QString TMain::linkStatusText() const
+{
+    return (m_adminMode ? QStringLiteral("AdminMode, ") : QString()) + m_linkStatus;
+}
+
+void TMain::updateTitle()
+{
+    const QString title = m_config.windowTitle();
+    setWindowTitle(m_adminMode && title == kProgramTitle ? QStringLiteral("Admin") : title);
+}
+
+void TMain::updateCurTabName()
+{
+    m_curTabName->setText(m_config.pagesShown() ? m_pages->activeTitle() : QString());
+}
+
+void TMain::updateControls(bool controls, bool settings)
+{
+    m_fileMenu->setEnabled(controls);
+    m_deviceMenu->setEnabled(controls);
+    m_about->setEnabled(controls);
+    m_pages->setEnabled(controls);
+    m_toolBar->setEnabled(controls);
+    m_setup->setEnabled(settings);
+}
+
+SettingsFolders TMain::folders() const
+{
+    return SettingsFolders{m_dataFolder, m_adminMode};
+}
+
+void TMain::applyResult(const FlowResult &result)
+{
+    if (!result.movedDataFolder.isEmpty())
+        m_dataFolder = result.movedDataFolder;
+    updateCurTabName();
+}
+
+bool TMain::isIdle() const
+{
+    return m_gate.isIdle() && !m_inCommand && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() &&
+           !WidgetDialogService::openDialog();
+}
+
+// ---- Commands.
+
+// A file command asks questions in nested event loops; the timer must not
+// start another one meanwhile, and the row being edited is committed first.
+bool TMain::runCommand(const std::function<void()> &body)
+{
+    if (m_inCommand)
+        return false;
+    commitFocusedEditor();
+    m_inCommand = true;
+    body();
+    m_inCommand = false;
+    updateCurTabName();
+    return true;
+}
+
+void TMain::OpenSettingsFile()
+{
+    runCommand([&] { applyResult(m_files.OpenSettingsFile(folders())); });
+}
+
+bool TMain::LoadSettingsFile(const QString &path)
+{
+    FlowResult result;
+    runCommand([&] { result = m_files.LoadSettingsFile(path); applyResult(result); });
+    return result.done;
+}
+
+void TMain::SaveSettings()
+{
+    runCommand([&] { applyResult(m_files.SaveSettings(folders())); });
+}
+
+void TMain::SaveSettingsAs()
+{
+    runCommand([&] { applyResult(m_files.SaveSettingsAs(folders())); });
+}
+
+bool TMain::CloseConfiguration()
+{
+    bool closed = false;
+    FlowResult saved;
+    runCommand([&] { closed = m_files.CloseConfiguration(folders(), &saved); applyResult(saved); });
+    return closed;
+}
+
+void TMain::WriteSettingsText(bool map)
+{
+    runCommand([&] { applyResult(m_files.WriteSettingsText(folders(), map)); });
+}
+
+void TMain::ConvertFiles(bool toContainer)
+{
+    if (!m_adminMode)
+        return;
+    runCommand([&] { applyResult(m_files.ConvertFiles(folders(), toContainer)); });
+}
+
+void TMain::ReadDevice()
+{
+    commitFocusedEditor();
+    m_gate.StartOperation(OpReadSettings);
+}
+
+void TMain::WriteDevice()
+{
+    commitFocusedEditor();
+    m_gate.StartOperation(OpWriteSettings);
+}
+
+void TMain::commitFocusedEditor()
+{
+    if (TMenuPanel *row = m_pages->focusedPanel())
+        row->commitEdit();
+}
+
+// ---- Start actions and handed-over command lines.
+
+void TMain::timerSysTick()
+{
+    if (m_timerSys.interval() != kSysPeriodMs)
+        m_timerSys.setInterval(kSysPeriodMs);
+    runQueuedStart();
+    m_clock->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy  hh:mm:ss ")));
+    m_gate.systemTick();
+    Q_EMIT systemTick();
+}
+
+void TMain::runQueuedStart()
+{
+    if (m_startQueue.isEmpty() || !isIdle())
+        return;
+    // Taken off the queue before it runs, so that it cannot run twice.
+    const StartRequest request = m_startQueue.takeFirst();
+    runStartAction(request);
+}
+
+void TMain::runStartAction(const StartRequest &request)
+{
+    switch (request.StartAction) {
+    case StartOpenSettings: LoadSettingsFile(request.StartFile); break;
+    case StartOpenEvents: Q_EMIT eventFileRequested(request.StartFile); break;
+    case StartRefuseSmr:
+        m_dialogs.message(QStringLiteral("Ошибка открытия файла"), QStringLiteral("Файлы *.smr служебные"),
+                          IconWarning);
+        break;
+    case StartRefuseSme:
+        m_dialogs.message(QStringLiteral("Ошибка открытия файла"), QStringLiteral("Файлы *.sme служебные"),
+                          IconWarning);
+        break;
+    default: break;
+    }
+}
+
+void TMain::receiveCommandLine(const QStringList &arguments)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    const ForwardedCommand command = ParseForwarded(arguments, m_adminMode);
+    if (command.switchAdminOn) {
+        setAdminMode(true);
+        m_dialogs.message(QStringLiteral("Admin"), QStringLiteral("Включен режим администратора"), IconInformation);
+    }
+    if (command.alreadyRunning)
+        m_dialogs.message(QStringLiteral("Внимание"), QStringLiteral("Программа уже запущена"), IconWarning);
+    if (command.start.StartAction != StartNothing) {
+        m_startQueue.append(command.start);
+        // At once when idle, else on the first tick that finds the program idle.
+        QTimer::singleShot(0, this, &TMain::runQueuedStart);
+    }
+}
+
+// ---- Closing.
+
+void TMain::closeEvent(QCloseEvent *event)
+{
+    if (m_inCommand) {
+        event->ignore();
+        return;
+    }
+    commitFocusedEditor();
+    if (m_gate.requestPending()) {
+        if (m_dialogs.ShowDialog(QStringLiteral("Закрытие программы"),
+                                 QStringLiteral("Вы действительно хотите прервать все операции?"), IconQuestion,
+                                 ButtonsYesCancel) != DialogResult::Yes) {
+            event->ignore();
+            return;
+        }
+        m_gate.abortAll();
+    }
+    // Unsaved edits are offered for saving even when operations were cut short.
+    if (!CloseConfiguration()) {
+        event->ignore();
+        return;
+    }
+    m_timerSys.stop();
+    m_gate.TimerAutoRead().stop();
+    saveDataFolder(m_workFolder, m_dataFolder);
+    Q_EMIT closing();
+    event->accept();
+}
+
+// ---- The mouse wheel: it turns pages, never a drop-down's value.
+
+bool TMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel && wheelOverPages(watched, event))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMain::wheelOverPages(QObject *watched, QEvent *event)
+{
+    auto *target = qobject_cast<QWidget *>(watched);
+    if (!target || !m_pages->isVisible() || !m_pages->isAncestorOf(target))
+        return false;
+    QComboBox *underMouse = nullptr;
+    for (QWidget *w = target; w && w != m_pages; w = w->parentWidget()) {
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            underMouse = combo;
+    }
+    QScrollArea *area = m_pages->activeScrollArea();
+    if (!m_wheelAllowed || !area)
+        return underMouse != nullptr;
+    QWidget *focus = QApplication::focusWidget();
+    if (qobject_cast<QComboBox *>(focus) && m_pages->isAncestorOf(focus))
+        area->setFocus();
+    const int delta = static_cast<QWheelEvent *>(event)->angleDelta().y();
+    if (delta != 0) {
+        QScrollBar *bar = area->verticalScrollBar();
+        bar->setValue(bar->value() + (delta < 0 ? kWheelStep : -kWheelStep));
+    }
+    return true;
+}
+
+// ---- Feature windows.
+
+void TMain::setFeatureWindow(FeatureWindow which, QWidget *window)
+{
+    const int i = int(which);
+    m_featureWindows[i] = window;
+    m_featureButtons[i]->setEnabled(window != nullptr);
+}
+
+void TMain::toggleFeatureWindow(FeatureWindow which)
+{
+    const int i = int(which);
+    QWidget *window = m_featureWindows[i];
+    if (!window)
+        return;
+    if (window->isVisible()) {
+        m_featureButtons[i]->setChecked(false);
+        window->close();
+        return;
+    }
+    m_featureButtons[i]->setChecked(true);
+    int top = y() + 90;
+    for (int other = 0; other < 3; ++other) {
+        if (other != i && m_featureWindows[other] && m_featureWindows[other]->isVisible())
+            top += 35;
+    }
+    window->move(x() + 20 * (i + 1), top);
+    // Outside administrator mode the feature windows stay on top of the main window.
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, !m_adminMode);
+    window->show();
+}

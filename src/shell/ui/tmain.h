@@ -1,0 +1,148 @@
+#pragma once
+// The main window of VLM: menus, tool bar, the settings pages, the status bar
+// with the progress bar, the system timer and the operation gate. It owns the
+// configuration and the program state (folders, administrator mode, the
+// start action) and runs the settings file commands.
+#include "settings/configuration.h"
+#include "settings/settingsfiles.h"
+#include "shell/commandline.h"
+#include "shell/operationgate.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class Desktop;
+class DialogService;
+class FileChooser;
+class MenuPages;
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QToolButton;
+
+struct TMainSetup
+{
+    QString WorkFolder;    // ends in "/"
+    QString programFolder; // where the help file lies
+    CommandLine commandLine;
+    DialogService *dialogs = nullptr;
+    FileChooser *chooser = nullptr;
+    Desktop *desktop = nullptr;
+};
+
+// The feature windows the tool bar shows and closes.
+enum class FeatureWindow { Measurements, Events, Recorder };
+
+class TMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TMain(const TMainSetup &setup, QWidget *parent = nullptr);
+    ~TMain() override;
+
+    Configuration &config() { return m_config; }
+    OperationGate &gate() { return m_gate; }
+    MenuPages *pages() const { return m_pages; }
+    QString WorkFolder() const { return m_workFolder; }
+    QString DataFolder() const { return m_dataFolder; }
+    void setDataFolder(const QString &folder);
+    bool AdminMode() const { return m_adminMode; }
+    void setAdminMode(bool on);
+    const QList<StartRequest> &startQueue() const { return m_startQueue; }
+    QTimer &TimerSys() { return m_timerSys; }
+    bool wheelAllowed() const { return m_wheelAllowed; }
+
+    // The link status text of the "USB" item.
+    void setLinkStatus(const QString &text);
+    QString linkStatusText() const;
+    // A feature window for its tool button (shown beside the main window).
+    void setFeatureWindow(FeatureWindow which, QWidget *window);
+
+    // Nothing running or outstanding and no dialog open: the start action and
+    // a handed-over file may run.
+    bool isIdle() const;
+
+    // The commands, as the menus and buttons run them.
+    void OpenSettingsFile();
+    bool LoadSettingsFile(const QString &path);
+    void SaveSettings();
+    void SaveSettingsAs();
+    bool CloseConfiguration();
+    void WriteSettingsText(bool map);
+    void ConvertFiles(bool toContainer);
+    void ReadDevice();
+    void WriteDevice();
+    // The text in the focused row editor becomes its value.
+    void commitFocusedEditor();
+
+public Q_SLOTS:
+    // The command line of a later start.
+    void receiveCommandLine(const QStringList &arguments);
+
+Q_SIGNALS:
+    void systemTick();                       // every TimerSys tick, for the feature windows
+    void eventFileRequested(const QString &path);
+    void portSettingsRequested();
+    void deviceInfoRequested();
+    void closing();                          // the window closes: features save what they keep
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createMenus();
+    void createToolBar();
+    void createStatusBar();
+    QAction *action(const char *name, const QString &text, void (TMain::*slot)());
+    void buildManualsMenu();
+    void timerSysTick();
+    void runStartAction(const StartRequest &request);
+    void runQueuedStart();
+    void applyResult(const FlowResult &result);
+    bool runCommand(const std::function<void()> &body);
+    SettingsFolders folders() const;
+    void updateControls(bool controls, bool settings);
+    void updateTitle();
+    void updateCurTabName();
+    bool wheelOverPages(QObject *watched, QEvent *event);
+    void toggleFeatureWindow(FeatureWindow which);
+
+    DialogService &m_dialogs;
+    FileChooser &m_chooser;
+    Desktop &m_desktop;
+    Configuration m_config;
+    OperationGate m_gate;
+    SettingsFiles m_files;
+
+    QString m_workFolder;
+    QString m_programFolder;
+    QString m_dataFolder;
+    bool m_adminMode = false;
+    QList<StartRequest> m_startQueue;
+    bool m_inCommand = false; // a file command is asking the user
+    bool m_wheelAllowed = true;
+    QString m_linkStatus;
+    QTimer m_timerSys;
+
+    MenuPages *m_pages = nullptr;
+    QMenu *m_fileMenu = nullptr;
+    QMenu *m_deviceMenu = nullptr;
+    QMenu *m_manualsMenu = nullptr;
+    QAction *m_setup = nullptr;
+    QAction *m_about = nullptr;
+    QAction *m_toContainer = nullptr;
+    QAction *m_toXml = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QToolButton *m_featureButtons[3] = {};
+    QPointer<QWidget> m_featureWindows[3];
+    QLabel *m_curTabName = nullptr;
+    QLabel *m_linkLabel = nullptr;
+    QLabel *m_statusText = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QLabel *m_clock = nullptr;
+};
