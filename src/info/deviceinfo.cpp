@@ -8,6 +8,7 @@
 #include "link/connection.h"
 #include "link/identification.h"
 #include "link/link.h"
+#include "link/modbusrequest.h"
 #include "settings/configuration.h"
 
 namespace {
@@ -154,9 +155,7 @@ void DeviceInfo::sendRegisterRead(int kind)
 {
     const RegisterRead &read = kReads[kind - kFirstModbusKind];
     const int address = m_link.connection().ModbusAddress();
-    m_link.SendModbusRequest(QByteArray{char(address), 3, char(read.first >> 8), char(read.first & 0xFF),
-                                        char(read.count >> 8), char(read.count & 0xFF)},
-                             kind);
+    m_link.SendModbusRequest(modbus::readHolding(address, read.first, read.count), kind);
 }
 
 // Every reply is checked for its function and byte count: an exception or a

@@ -5,6 +5,7 @@
 #include "link/connection.h"
 #include "link/link.h"
 #include "link/modbusframe.h"
+#include "link/modbusrequest.h"
 #include "link/serialport.h"
 #include "link/textreply.h"
 
@@ -20,13 +21,13 @@ const char kMask = '*';
 
 QByteArray readFrame(int address, int first, int count)
 {
-    return withModbusCrc(QByteArray{char(address), 3, char(first >> 8), char(first & 0xFF), char(count >> 8),
-                                    char(count & 0xFF)});
+    return withModbusCrc(modbus::readHolding(address, first, count));
 }
 
 QByteArray passwordFrame(int address, const QByteArray &password)
 {
-    return withModbusCrc(QByteArray{char(address), 16, 0, char(kPasswordRegister), 0, 2, 4} + password);
+    return withModbusCrc(modbus::bytes({address, 16}) + modbus::word(kPasswordRegister) + modbus::word(2) +
+                         modbus::bytes({4}) + password);
 }
 
 const QString kSearchCaption = QStringLiteral("Поиск устройства");

@@ -111,6 +111,8 @@ public:
     // Builds the links between rows and applies them. Reports the first error
     // through the dialogs and returns false.
     bool ComputeInterdependencies(DialogService &dialogs);
+    // False after the last computation failed: such a configuration is never written to a device.
+    bool interdependenciesOk() const { return m_interdependenciesOk; }
     // The change handler of every row (1-based numbers).
     void SettingChanged(bool changed, int menuNumber, int rowNumber);
     void ApplyOrderCode(RowRef orderRow, bool clearMarks);
@@ -188,4 +190,5 @@ private:
     bool m_quiet = false;        // no row signals while a document is read
     QList<RowRef> m_propagating; // rows whose change is being propagated
     QString m_loadError;
+    bool m_interdependenciesOk = true;
 };

@@ -19,22 +19,29 @@ QString shownValue(const SettingRow &row)
     return row.hasDropDown() ? row.lists[0].text() : row.editorText;
 }
 
+// What the row held when last loaded or read: an edit not yet saved does not
+// steer the link.
+QString committedValue(const SettingRow &row)
+{
+    return row.changed ? row.currentValue[0] : shownValue(row);
+}
+
 void readConfigurationRow(const SettingRow &row, ConfigurationInfo &info)
 {
     const QString &n = row.name;
-    if (n == QLatin1String("Объект")) {
+    if (n == QStringLiteral("Объект")) {
         info.fileRows[4] = shownValue(row);
-    } else if (n == QLatin1String("Подстанция")) {
+    } else if (n == QStringLiteral("Подстанция")) {
         info.fileRows[5] = shownValue(row);
-    } else if (n == QLatin1String("Присоединение")) {
+    } else if (n == QStringLiteral("Присоединение")) {
         info.fileRows[6] = shownValue(row);
-    } else if (n == QLatin1String("Modbus адрес")) {
+    } else if (n == QStringLiteral("Modbus адрес")) {
         info.fileRows[7] = shownValue(row);
-        info.modbusAddress = shownValue(row);
-    } else if (n == QLatin1String("Modbus бод/с")) {
-        info.modbusBaud = row.lists[0].text();
-    } else if (n == QLatin1String("Modbus четн.")) {
-        info.modbusParity = row.lists[0].text();
+        info.modbusAddress = committedValue(row);
+    } else if (n == QStringLiteral("Modbus бод/с")) {
+        info.modbusBaud = committedValue(row);
+    } else if (n == QStringLiteral("Modbus четн.")) {
+        info.modbusParity = committedValue(row);
     }
 }
 
@@ -45,11 +52,11 @@ void readInformationRow(const SettingRow &row, ConfigurationInfo &info)
     const QString &n = row.name;
     if (modification.contains(n))
         info.fileRows[0] = shownValue(row);
-    else if (n == QLatin1String("Код заказа"))
+    else if (n == QStringLiteral("Код заказа"))
         info.fileRows[1] = shownValue(row);
-    else if (n == QLatin1String("Серийн.номер"))
+    else if (n == QStringLiteral("Серийн.номер"))
         info.fileRows[2] = shownValue(row);
-    else if (n == QLatin1String("Версия ПО"))
+    else if (n == QStringLiteral("Версия ПО"))
         info.fileRows[3] = shownValue(row);
 }
 

@@ -337,6 +337,7 @@ bool Configuration::ComputeInterdependencies(DialogService &dialogs)
 {
     Interdependencies work(*this, dialogs);
     const bool ok = work.run();
+    m_interdependenciesOk = ok;
     Q_EMIT pagesChanged();
     return ok;
 }

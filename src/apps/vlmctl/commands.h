@@ -5,11 +5,17 @@
 #include <span>
 
 int runConvert(const QStringList &args);
+int runInfo(const QStringList &args);
+int runReadSettings(const QStringList &args);
+int runWriteSettings(const QStringList &args);
 
 inline std::span<const cli::Command> commands()
 {
     static const cli::Command table[] = {
         {"convert", "IN OUT", "plain XML <-> container (.suz .sme .smr .slg), by the extensions", runConvert},
+        {"info", "[connection options]", "the device's identity beside --config's", runInfo},
+        {"read-settings", "OUT [connection options]", "read all settings of the device into OUT (.suz or .xml)", runReadSettings},
+        {"write-settings", "IN [connection options]", "write the settings file IN into the device and read them back", runWriteSettings},
     };
     return table;
 }
