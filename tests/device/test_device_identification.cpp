@@ -1,0 +1,178 @@
+// Identification, the password loop and the information query against vdevice.
+#include "devicerig.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestDeviceIdentification : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void info_data();
+    void info();
+    void passwordLoop_data();
+    void passwordLoop();
+    void cancelledPassword();
+    void noDeviceDropsPendingFeature();
+    void retryRecoversIncompleteReply();
+    void silenceEndsInConnectionError();
+    void swappedDeviceEndsChain();
+};
+
+void TestDeviceIdentification::info_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("modbus") << "modbus";
+}
+
+void TestDeviceIdentification::info()
+{
+    QFETCH(QString, link);
+    VDevice device;
+    QVERIFY(device.start(link));
+    DeviceRig rig(device, link == "modbus");
+    QVERIFY(rig.run([&] { rig.session->ShowDeviceInfo(); }));
+    const DeviceInfo &info = rig.session->info;
+    QCOMPARE(info.deviceRow(1), QStringLiteral("ТЗР-7"));
+    QCOMPARE(info.deviceRow(2), QStringLiteral("7-5-1"));
+    QCOMPARE(info.deviceRow(3), QStringLiteral("26110042"));
+    QCOMPARE(info.deviceRow(5), QStringLiteral("Демо-объект"));
+    QCOMPARE(info.deviceRow(7), QStringLiteral("Ввод Т1 10кВ"));
+    QCOMPARE(info.deviceRow(8), QStringLiteral("1"));
+    QCOMPARE(info.fileRow(1), QStringLiteral("---")); // no configuration open
+    QVERIFY(rig.dialogs.shown.isEmpty());
+    QCOMPARE(rig.host.finishes, 1);
+    QVERIFY(rig.host.enabled);
+}
+
+void TestDeviceIdentification::passwordLoop_data()
+{
+    info_data();
+}
+
+// A wrong password brings the window back; the right one gives access. The
+// trace never holds the password, as text or as Modbus bytes.
+void TestDeviceIdentification::passwordLoop()
+{
+    QFETCH(QString, link);
+    VDevice device;
+    QVERIFY(device.start(link));
+    DeviceRig rig(device, link == "modbus");
+    rig.session->link.setAdminMode(true, QDir::tempPath() + '/');
+    QStringList typed{"0000", "1234"};
+    int asked = 0;
+    rig.session->identification.AskPassword = [&] {
+        ++asked;
+        return typed.isEmpty() ? QString() : typed.takeFirst();
+    };
+    const QString name = rig.session->identification.identifyWithAccess(true);
+    QCOMPARE(name, QStringLiteral("ТЗР-7"));
+    QCOMPARE(asked, 2);
+    QVERIFY(rig.session->identification.WriteAccess != 0);
+    const QString trace = rig.session->link.trace().text();
+    QVERIFY(!trace.contains("1234"));
+    QVERIFY(!trace.contains("31 32 33 34"));
+    QVERIFY(!trace.contains("30 30 30 30"));
+    QVERIFY(trace.contains("GETID") || trace.contains("01 10 00 8B"));
+    QVERIFY(device.log().contains(link == "usb" ? "GETID \"1234\"" : "01 10 00 8B 00 02 04 31 32 33 34"));
+}
+
+void TestDeviceIdentification::cancelledPassword()
+{
+    VDevice device;
+    QVERIFY(device.start("usb"));
+    DeviceRig rig(device);
+    rig.session->identification.DevicePassword = "9999";
+    rig.session->identification.AskPassword = [] { return QString(); };
+    QCOMPARE(rig.session->identification.identifyWithAccess(true), QStringLiteral("ТЗР-7"));
+    QCOMPARE(rig.session->identification.WriteAccess, quint16(0));
+    QVERIFY(rig.session->identification.DevicePassword.isEmpty());
+    rig.session->identification.IdentifyDevice();
+    QVERIFY(device.log().endsWith("GETID")); // the next identification goes without a password
+}
+
+void TestDeviceIdentification::noDeviceDropsPendingFeature()
+{
+    VDevice device;
+    QVERIFY(device.start("usb"));
+    DeviceRig rig(device);
+    device.stop();
+    QSignalSpy dropped(&rig.session->info, &DeviceInfo::featureDropped);
+    rig.session->identification.PendingFeature = FeatureEvents;
+    QVERIFY(rig.run([&] { rig.session->info.ShowDeviceInfo(); }));
+    QCOMPARE(rig.session->info.deviceRow(1), QStringLiteral("Не подключено"));
+    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Устройство не подключено"));
+    QCOMPARE(dropped.count(), 1);
+    QCOMPARE(rig.session->identification.PendingFeature, int(FeatureNone));
+    QVERIFY(rig.host.enabled);
+}
+
+// The information reply never completes: the retry reopens the port,
+// identifies again and gets it; the user sees nothing of it.
+void TestDeviceIdentification::retryRecoversIncompleteReply()
+{
+    VDevice device;
+    QVERIFY(device.start("usb", {"--no-lf", "2"}));
+    DeviceRig rig(device);
+    QVERIFY(rig.run([&] { rig.session->ShowDeviceInfo(); }));
+    QVERIFY(!rig.lost);
+    QVERIFY(rig.dialogs.shown.isEmpty());
+    QCOMPARE(rig.session->info.deviceRow(2), QStringLiteral("7-5-1"));
+    QCOMPARE(device.log().count("GETINFO"), 2);
+}
+
+void TestDeviceIdentification::silenceEndsInConnectionError()
+{
+    VDevice device;
+    QVERIFY(device.start("modbus", {"--silent-after", "3"}));
+    DeviceRig rig(device, true);
+    QVERIFY(rig.run([&] { rig.session->ShowDeviceInfo(); }));
+    QVERIFY(rig.lost);
+    QCOMPARE(rig.dialogs.shown.size(), 1);
+    QCOMPARE(rig.dialogs.shown.first().caption, QStringLiteral("Ошибка соединения"));
+    QVERIFY(rig.host.enabled);
+}
+
+// Another device answers the identification inside the retry: the request
+// is not sent to it, the chain ends.
+void TestDeviceIdentification::swappedDeviceEndsChain()
+{
+    QTemporaryDir dir;
+    const QString other = dir.filePath("other");
+    QDir().mkpath(other);
+    for (const QString &file : QDir(VDevice::demoProfile()).entryList(QDir::Files)) {
+        QFile::copy(VDevice::demoProfile() + '/' + file, other + '/' + file);
+    }
+    QFile xml(other + "/device.xml");
+    QVERIFY(xml.open(QIODevice::ReadWrite));
+    QByteArray text = xml.readAll().replace(QStringLiteral("name=\"ТЗР-7\"").toUtf8(),
+                                            QStringLiteral("name=\"ТЗР-9\"").toUtf8());
+    xml.resize(0);
+    xml.write(text);
+    xml.close();
+
+    VDevice first, second;
+    QVERIFY(first.start("usb", {"--silent-after", "1"}));
+    second.linkPath = first.linkPath;
+    DeviceRig rig(first);
+    bool swapped = false;
+    QObject::connect(&rig.session->link, &Link::portReleased, [&] {
+        if (swapped)
+            return;
+        swapped = true;
+        first.stop();
+        QVERIFY(second.start("usb", {}, other));
+    });
+    QVERIFY(rig.run([&] { rig.session->ShowDeviceInfo(); }));
+    QVERIFY(swapped);
+    QVERIFY(rig.lost);
+    QCOMPARE(rig.dialogs.shown.last().caption, QStringLiteral("Ошибка соединения"));
+    QCOMPARE(second.log(), QStringLiteral("GETID"));
+}
+
+QTEST_GUILESS_MAIN(TestDeviceIdentification)
+#include "test_device_identification.moc"

@@ -1,0 +1,205 @@
+// Reading and writing settings with vdevice, over both channels.
+#include "devicerig.h"
+
+#include "common/xmldocument.h"
+#include "settings/configuration.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString kDemoSettings = QStringLiteral(DEVICE_PROFILES "/demo/settings.xml");
+const quint32 kInputDelay = 196611; // "Tсраб. входов, мс", float 1..100, register 274
+
+RowRef rowOf(const Configuration &config, quint32 id)
+{
+    return config.FindSetting(id).ref;
+}
+
+} // namespace
+
+class TestDeviceTransfer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readAll_data();
+    void readAll();
+    void readCurrent();
+    void otherDeviceTypeOffersOnlyAll();
+    void modbusNeedsConfiguration();
+    void writeAllWithReadBack_data();
+    void writeAllWithReadBack();
+    void lostFullReadDiscards();
+    void lostWriteKeepsConfiguration();
+    void failedInterdependenciesNeverWritten();
+};
+
+void TestDeviceTransfer::readAll_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("modbus") << "modbus";
+}
+
+void TestDeviceTransfer::readAll()
+{
+    QFETCH(QString, link);
+    VDevice device;
+    QVERIFY(device.start(link));
+    DeviceRig rig(device, link == "modbus");
+    if (link == "modbus")
+        QVERIFY(rig.load(kDemoSettings));
+    rig.dialogs.answers = {DialogResult::YesAll};
+    QVERIFY(rig.run([&] { rig.session->transfer.ReadSettings(); }));
+    QVERIFY(!rig.lost);
+    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Данные успешно считаны"));
+    QVERIFY(rig.session->transfer.outcome().done);
+    QVERIFY(rig.config.isOpen());
+    QCOMPARE(rig.config.DeviceName(), QStringLiteral("ТЗР-7"));
+    QVERIFY(rig.config.ReadNotSaved());
+    QVERIFY(rig.host.enabled);
+    if (link == "usb") {
+        QVERIFY(device.log().contains("GETDESCSEL"));
+        QVERIFY(device.log().contains("GETSUBITEMS 50 0 0"));
+        QVERIFY(rig.config.SettingsFileName().isEmpty());
+    } else {
+        QVERIFY(device.log().contains("01 03 01 12 00 01")); // the register of one setting
+    }
+}
+
+void TestDeviceTransfer::readCurrent()
+{
+    VDevice device;
+    QVERIFY(device.start("usb"));
+    DeviceRig rig(device);
+    QVERIFY(rig.load(kDemoSettings));
+    rig.session->transfer.activeMenu = [] { return 2; };
+    rig.dialogs.answers = {DialogResult::Yes};
+    QVERIFY(rig.run([&] { rig.session->transfer.ReadSettings(); }));
+    const DialogRequest &question = rig.dialogs.shown.first();
+    QVERIFY(question.scopeChoice && question.currentAllowed);
+    QCOMPARE(rig.dialogs.shown.last().caption, QStringLiteral("Считывание текущего меню"));
+    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Данные успешно считаны"));
+    QVERIFY(!device.log().contains("GETDESCSEL"));
+    QCOMPARE(device.log().count("GETSUBITEMS"), 1);
+    QVERIFY(device.log().contains("GETSUBITEMS 2 0 0"));
+    QCOMPARE(rig.config.SettingsFileName(), kDemoSettings); // the open configuration stays
+}
+
+void TestDeviceTransfer::otherDeviceTypeOffersOnlyAll()
+{
+    VDevice device;
+    QVERIFY(device.start("usb"));
+    DeviceRig rig(device);
+    QVERIFY(rig.load(kDemoSettings));
+    rig.config.setDeviceName("ТЗР-9");
+    rig.dialogs.answers = {DialogResult::Cancel};
+    QVERIFY(rig.run([&] { rig.session->transfer.ReadSettings(); }));
+    const DialogRequest &question = rig.dialogs.shown.first();
+    QCOMPARE(question.text, QStringLiteral("Подключено устройство: ТЗР-7\nСчитать данные?"));
+    QVERIFY(question.scopeChoice);
+    QVERIFY(!question.currentAllowed);
+    QCOMPARE(rig.config.DeviceName(), QStringLiteral("ТЗР-9")); // refused: nothing changed
+}
+
+void TestDeviceTransfer::modbusNeedsConfiguration()
+{
+    VDevice device;
+    QVERIFY(device.start("modbus"));
+    DeviceRig rig(device, true);
+    QVERIFY(rig.run([&] { rig.session->transfer.ReadSettings(); }));
+    QCOMPARE(rig.dialogs.lastText(),
+             QStringLiteral("Для подключения через MODBUS нужно открыть соответсвующую конфигурацию"));
+    QVERIFY(!device.log().contains("01 03 01"));
+}
+
+void TestDeviceTransfer::writeAllWithReadBack_data()
+{
+    readAll_data();
+}
+
+// An edited value reaches the device, the menus are stored and read back.
+void TestDeviceTransfer::writeAllWithReadBack()
+{
+    QFETCH(QString, link);
+    VDevice device;
+    QVERIFY(device.start(link));
+    DeviceRig rig(device, link == "modbus");
+    QVERIFY(rig.load(kDemoSettings));
+    const RowRef delay = rowOf(rig.config, kInputDelay);
+    QVERIFY(delay.isValid());
+    rig.config.userEditText(delay, "25");
+    rig.config.userLeaveEditor(delay);
+    rig.session->identification.DevicePassword = "1234";
+    rig.dialogs.answers = {DialogResult::YesAll};
+    QVERIFY(rig.run([&] { rig.session->transfer.WriteSettings(); }));
+    QVERIFY(!rig.lost);
+    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Данные успешно записаны"));
+    QCOMPARE(rig.session->transfer.outcome().failedCount, 0);
+    const QString log = device.log();
+    if (link == "usb") {
+        QVERIFY(log.contains("SETSVAL 3 1 196611 25"));
+        QVERIFY(log.indexOf("GETSUBITEMS") > log.lastIndexOf("SAVE"));
+    } else {
+        QVERIFY(log.contains("01 06 01 12 00 19"));
+        QVERIFY(log.contains("01 06 00 89 54 FC"));
+        QVERIFY(log.lastIndexOf("01 03 01 12 00 01") > log.indexOf("01 06 00 89 54 FC"));
+    }
+    QCOMPARE(rig.config.row(delay).editorText, QStringLiteral("25"));
+    QVERIFY(!rig.config.row(delay).changed); // the read-back brought the device's value
+}
+
+// A full read that loses the device leaves no half-built configuration.
+void TestDeviceTransfer::lostFullReadDiscards()
+{
+    VDevice device;
+    QVERIFY(device.start("usb", {"--silent-after", "6"}));
+    DeviceRig rig(device);
+    rig.dialogs.answers = {DialogResult::YesAll};
+    QVERIFY(rig.run([&] { rig.session->transfer.ReadSettings(); }));
+    QVERIFY(rig.lost);
+    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Устройство не отвечает"));
+    QVERIFY(!rig.config.isOpen());
+    QVERIFY(rig.host.enabled);
+}
+
+void TestDeviceTransfer::lostWriteKeepsConfiguration()
+{
+    VDevice device;
+    QVERIFY(device.start("usb", {"--silent-after", "6"}));
+    DeviceRig rig(device);
+    QVERIFY(rig.load(kDemoSettings));
+    const int menus = rig.config.MenuCount();
+    rig.session->identification.DevicePassword = "1234";
+    rig.dialogs.answers = {DialogResult::YesAll};
+    QVERIFY(rig.run([&] { rig.session->transfer.WriteSettings(); }));
+    QVERIFY(rig.lost);
+    QCOMPARE(rig.config.MenuCount(), menus);
+    QCOMPARE(rig.config.SettingsFileName(), kDemoSettings);
+}
+
+void TestDeviceTransfer::failedInterdependenciesNeverWritten()
+{
+    VDevice device;
+    QVERIFY(device.start("usb"));
+    DeviceRig rig(device);
+    QVERIFY(rig.load(kDemoSettings));
+    // A provider id that no row has makes the links fail.
+    XmlDocument document = rig.config.SettingsDocument();
+    for (XmlNode menu : document.root().children("SMENU"))
+        for (XmlNode s : menu.children("S"))
+            if (s.attribute("type") == "msrInp")
+                s.setAttribute("paseSelStngID", "999999;");
+    rig.config.ClearConfiguration();
+    QVERIFY(rig.config.LoadDescription(document, Configuration::File));
+    QVERIFY(!rig.config.ComputeInterdependencies(rig.dialogs));
+    rig.dialogs.answers = {DialogResult::YesAll};
+    QVERIFY(rig.run([&] { rig.session->transfer.WriteSettings(); }));
+    QVERIFY(!device.log().contains("SET"));
+    QVERIFY(!device.log().contains("GETID"));
+    QVERIFY(rig.host.enabled);
+}
+
+QTEST_GUILESS_MAIN(TestDeviceTransfer)
+#include "test_device_transfer.moc"
