@@ -1,5 +1,18 @@
 #include "link/connection.h"
 
+bool Connection::LoadConnectionSettings(const QString &path)
+{
+    AutoPort = true;
+    const bool ok = ::LoadConnectionSettings(path, settings);
+    Q_EMIT changed();
+    return ok;
+}
+
+bool Connection::SaveConnectionSettings(const QString &path, QString *error) const
+{
+    return ::SaveConnectionSettings(path, settings, error);
+}
+
 void Connection::FillPortLists(const QStringList &ports)
 {
     m_ports = ports;

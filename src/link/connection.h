@@ -25,6 +25,10 @@ public:
     bool AutoPort = true;        // not stored: on at every start
     bool AdminMode = false;
 
+    // Config.ini at start-up and at exit; other areas' sections stay in the file.
+    bool LoadConnectionSettings(const QString &path);
+    bool SaveConnectionSettings(const QString &path, QString *error = nullptr) const;
+
     bool ModbusMode() const { return settings.ModbusMode; }
     int TimeOut() const { return settings.timeOutMs(); }
     int ModbusAddress() const { return settings.address(); }

@@ -98,26 +98,31 @@ bool SaveConnectionSettings(const QString &path, const ConnectionSettings &setti
     return ini.save(path, error);
 }
 
-std::optional<InputError> checkTimeOut(const QString &text, QString *normalized)
+namespace {
+
+std::optional<InputError> checkField(const QString &text, int min, int max, const char *notInteger,
+                                     const char *outOfRange, QString *normalized)
 {
     const std::optional<int> value = integer(text);
     if (!value)
-        return InputError{kCaption, "Ошибка ввода Timeout", IconError};
-    if (*value < kTimeOutMin || *value > kTimeOutMax)
-        return InputError{kCaption, "Диапазон Timeout 500 .. 10000", IconWarning};
+        return InputError{kCaption, notInteger, IconError};
+    if (*value < min || *value > max)
+        return InputError{kCaption, outOfRange, IconWarning};
     if (normalized)
         *normalized = QString::number(*value);
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<InputError> checkTimeOut(const QString &text, QString *normalized)
+{
+    return checkField(text, kTimeOutMin, kTimeOutMax, "Ошибка ввода Timeout", "Диапазон Timeout 500 .. 10000",
+                      normalized);
+}
+
 std::optional<InputError> checkAddress(const QString &text, QString *normalized)
 {
-    const std::optional<int> value = integer(text);
-    if (!value)
-        return InputError{kCaption, "Ошибка ввода MODBUS адреса", IconError};
-    if (*value < kAddressMin || *value > kAddressMax)
-        return InputError{kCaption, "Диапазон MODBUS адреса 1 .. 247", IconWarning};
-    if (normalized)
-        *normalized = QString::number(*value);
-    return std::nullopt;
+    return checkField(text, kAddressMin, kAddressMax, "Ошибка ввода MODBUS адреса", "Диапазон MODBUS адреса 1 .. 247",
+                      normalized);
 }

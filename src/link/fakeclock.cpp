@@ -80,7 +80,7 @@ void FakeClock::advance(qint64 ms)
     const qint64 target = m_now + qMax<qint64>(0, ms);
     while (fireNext(target, true)) {
     }
-    m_now = target;
+    m_now = qMax(m_now, target); // a nested advance may have gone further
 }
 
 bool FakeClock::advanceBlocked(qint64 ms, const std::function<bool()> &done)
@@ -89,6 +89,6 @@ bool FakeClock::advanceBlocked(qint64 ms, const std::function<bool()> &done)
     while (!done() && fireNext(target, false)) {
     }
     if (!done())
-        m_now = target;
+        m_now = qMax(m_now, target);
     return done();
 }

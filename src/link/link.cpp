@@ -4,6 +4,7 @@
 
 #include "common/dialogservice.h"
 #include "common/operationhost.h"
+#include "common/workfolder.h"
 #include "link/connection.h"
 #include "link/serialport.h"
 
@@ -33,7 +34,7 @@ void Link::setAdminMode(bool on, const QString &folder)
 {
     m_connection.AdminMode = on;
     m_trace.AdminMode = on;
-    m_trace.debugFile = folder + "Debug.txt";
+    m_trace.debugFile = folder.isEmpty() ? QString() : withSlash(folder) + "Debug.txt";
 }
 
 bool Link::OpenPort()
@@ -71,6 +72,15 @@ void Link::stopRequest()
     m_framing = false;
     m_text.clear();
     m_binary.clear();
+}
+
+// A deferred request goes out when the timer first runs out.
+void Link::sendFirst()
+{
+    if (m_deferred)
+        m_timer->start(m_period);
+    else
+        Retransmit();
 }
 
 // The timer starts before the bytes go out: a quick reply may be handled
@@ -124,7 +134,7 @@ void Link::receive(const QByteArray &bytes)
     }
 }
 
-// The first bytes of a reply: from now on each piece has 2 x TimeOut.
+// The first bytes of a reply to this request (in any of its attempts).
 void Link::firstPiece(QByteArray &buffer)
 {
     if (!buffer.isEmpty())
@@ -133,22 +143,25 @@ void Link::firstPiece(QByteArray &buffer)
     m_trace.replyStart();
 }
 
-void Link::DispatchTextReply(const QString &reply)
+// The handler sees PendingRequest 0, so it may send the next request at once.
+template <typename Handlers, typename Reply>
+void Link::dispatch(const Handlers &handlers, const Reply &reply)
 {
     const int kind = m_pending;
     m_pending = 0;
-    const auto handler = m_textHandlers.constFind(kind);
-    if (kind != 0 && handler != m_textHandlers.constEnd())
+    const auto handler = handlers.constFind(kind);
+    if (kind != 0 && handler != handlers.constEnd())
         (*handler)(reply);
+}
+
+void Link::DispatchTextReply(const QString &reply)
+{
+    dispatch(m_textHandlers, reply);
 }
 
 void Link::DispatchBinaryReply(const QByteArray &reply)
 {
-    const int kind = m_pending;
-    m_pending = 0;
-    const auto handler = m_binaryHandlers.constFind(kind);
-    if (kind != 0 && handler != m_binaryHandlers.constEnd())
-        (*handler)(reply);
+    dispatch(m_binaryHandlers, reply);
 }
 
 void Link::onReplyTimeout()

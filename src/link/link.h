@@ -105,6 +105,9 @@ private:
     enum class Mode { Text, TextBinary, Modbus };
 
     void beginRequest(int kind, SendFlags flags);
+    void sendFirst();
+    template <typename Handlers, typename Reply>
+    void dispatch(const Handlers &handlers, const Reply &reply);
     void transmit();
     void Retransmit();
     void stopRequest();
@@ -114,7 +117,7 @@ private:
     void receiveTextBinary(const QByteArray &bytes);
     void receiveModbus(const QByteArray &bytes);
     void firstPiece(QByteArray &buffer);
-    void completeBinary(const QByteArray &reply);
+    void completeBinary(QByteArray reply);
     void checksumQuestion(const QByteArray &reply);
     bool resendAllowed() const { return m_retries > 0 && m_repeatable; }
     void onReplyTimeout();

@@ -73,7 +73,7 @@ void LinkTrace::lineEnd()
 
 void LinkTrace::stray(const QByteArray &bytes)
 {
-    if (TraceActive || AdminMode)
+    if (TraceActive)
         m_text += stamp() + "-[RX stray]: " + hex(bytes) + '\n';
 }
 

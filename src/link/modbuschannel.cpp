@@ -12,14 +12,15 @@ void Link::SendModbusRequest(const QByteArray &frame, int kind, SendFlags flags)
 {
     beginRequest(kind, flags);
     m_mode = Mode::Modbus;
+    // A function the table does not know keeps the length given before, if any.
     const int expected = modbus::expectedReplyLength(frame);
     if (expected > 0)
         m_expected = expected;
+    else if (m_nextExpected > 0)
+        m_expected = m_nextExpected;
+    m_nextExpected = 0;
     m_frame = withModbusCrc(frame);
-    if (m_deferred)
-        m_timer->start(m_period);
-    else
-        Retransmit();
+    sendFirst();
 }
 
 void Link::receiveModbus(const QByteArray &bytes)

@@ -58,7 +58,7 @@ int expectedReplyLength(const QByteArray &request)
         return 0;
     switch (uchar(request.at(1))) {
     case 1:
-    case 2: return (quantity(request) + 7) / 8 + 5;
+    case 2: return quantity(request) == 0 ? 6 : (quantity(request) + 7) / 8 + 5;
     case 3:
     case 4: return 2 * quantity(request) + 5;
     case 5:
@@ -71,8 +71,11 @@ int expectedReplyLength(const QByteArray &request)
 ReplyScan scanReply(const QByteArray &received, const QByteArray &request, int expected)
 {
     ReplyScan scan;
-    if (request.size() < 2 || expected <= 0)
+    if (request.size() < 2 || expected <= 0) {
+        if (received.size() > kMaxFrame)
+            scan.state = ReplyScan::Framing; // no length to wait for: a flood still ends
         return scan;
+    }
     const char address = request.at(0);
     const uchar function = uchar(request.at(1));
     bool waiting = false;

@@ -1,11 +1,10 @@
 #include "link/qtserialport.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
 namespace {
-
-const int kQueueSize = 1024;
 
 QSerialPort::Parity toQt(Parity parity)
 {
@@ -15,6 +14,13 @@ QSerialPort::Parity toQt(Parity parity)
     case Parity::None: break;
     }
     return QSerialPort::NoParity;
+}
+
+// A pseudo-terminal (a virtual device, perhaps behind a symbolic link) has no
+// line: it refuses parity and modem lines, and neither matters on it.
+bool isPseudoTerminal(const QString &name)
+{
+    return QFileInfo(name).canonicalFilePath().startsWith("/dev/pts/");
 }
 
 } // namespace
@@ -52,9 +58,10 @@ bool QtSerialPort::isOpen() const
 
 bool QtSerialPort::applyLineSettings()
 {
-    const bool ok = m_port->setBaudRate(bitrates::rate(m_rateIndex)) && m_port->setDataBits(QSerialPort::Data8)
-                    && m_port->setStopBits(QSerialPort::OneStop) && m_port->setParity(toQt(m_parity))
-                    && m_port->setFlowControl(QSerialPort::NoFlowControl);
+    bool ok = m_port->setBaudRate(bitrates::rate(m_rateIndex)) && m_port->setDataBits(QSerialPort::Data8)
+              && m_port->setStopBits(QSerialPort::OneStop) && m_port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port->setParity(toQt(m_parity)) && !isPseudoTerminal(m_name))
+        ok = false;
     if (m_port->isOpen()) {
         // A pseudo-terminal has no modem lines and refuses these: not an error.
         m_port->setDataTerminalReady(false);

@@ -30,10 +30,7 @@ void Link::SendTextCommand(const QString &command, int kind, bool textReply, Sen
     m_nextExpected = 0;
     m_commandText = command;
     m_command = cp1251::encode(command) + '\n';
-    if (m_deferred)
-        m_timer->start(m_period);
-    else
-        Retransmit();
+    sendFirst();
 }
 
 void Link::receiveText(const QByteArray &bytes)
@@ -72,7 +69,7 @@ void Link::receiveTextBinary(const QByteArray &bytes)
     completeBinary(m_expected > 0 ? m_binary.left(m_expected) : m_binary);
 }
 
-void Link::completeBinary(const QByteArray &reply)
+void Link::completeBinary(QByteArray reply)
 {
     m_timer->stop();
     m_awaiting = false;

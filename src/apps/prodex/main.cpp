@@ -1,13 +1,42 @@
+// Prodex, the project editor: one running copy per user; a later start only
+// brings the running window to the front.
+#include "common/singleinstance.h"
+#include "common/ui/sound.h"
+#include "common/ui/systemdesktop.h"
+#include "common/ui/widgetdialog.h"
+#include "common/workfolder.h"
+#include "projects/projecteditor.h"
+#include "projects/ui/devicedialog.h"
+#include "projects/ui/projectwindow.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Prodex"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Prodex"));
-    window.resize(500, 600);
+
+    SingleInstance instance(SingleInstance::nameFor(QStringLiteral("Prodex")));
+    QString error;
+    if (!instance.start(QApplication::arguments().mid(1), &error)) {
+        if (!error.isEmpty())
+            std::fprintf(stderr, "Prodex: %s\n", qPrintable(error));
+        return error.isEmpty() ? 0 : 1;
+    }
+
+    BellSoundPlayer sound;
+    WidgetDialogService dialogs(DialogVariant::Prodex, &sound);
+    SystemDesktop desktop;
+    WidgetDeviceChooser chooser;
+    ProjectEditor editor(resolveWorkFolder(), dialogs, desktop, chooser);
+    editor.setConfigurator(QApplication::applicationDirPath() + QStringLiteral("/VLM"));
+    editor.reload();
+
+    ProjectWindow window(editor, dialogs, desktop);
+    chooser.setOwner(&window);
+    QObject::connect(&instance, &SingleInstance::received, &window, &ProjectWindow::bringToFront);
     window.show();
     return app.exec();
 }

@@ -1,0 +1,585 @@
+#include "projecteditor.h"
+
+#include "projectfiles.h"
+
+#include "common/atomicfile.h"
+#include "common/desktop.h"
+#include "common/dialogservice.h"
+#include "common/inifile.h"
+#include "common/workfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using projectfiles::isStrictlyInside;
+
+namespace {
+
+const QString kSettings = QStringLiteral("Уставки/");
+const QString kPathIni = QStringLiteral("Path.ini");
+const QString kNone = QStringLiteral("---");
+constexpr int kMaxName = 13;
+constexpr int kMaxScanDepth = 32;
+
+// A file as it was before an operation, so that a failed operation can put it back.
+struct FileBackup
+{
+    QString path;
+    bool existed = false;
+    QByteArray bytes;
+
+    static FileBackup of(const QString &path)
+    {
+        FileBackup b{path, QFileInfo::exists(path), {}};
+        QFile f(path);
+        if (b.existed && f.open(QIODevice::ReadOnly))
+            b.bytes = f.readAll();
+        return b;
+    }
+    void restore() const
+    {
+        if (existed)
+            atomicfile::write(path, bytes);
+        else
+            QFile::remove(path);
+    }
+};
+
+QString levelWord(int kind)
+{
+    switch (kind) {
+    case KindObject: return QStringLiteral("Объект");
+    case KindSubstation: return QStringLiteral("Подстанция");
+    default: return QStringLiteral("Присоединение");
+    }
+}
+
+QString shortWord(int kind)
+{
+    switch (kind) {
+    case KindSubstation: return QStringLiteral("Подстан.");
+    case KindConnection: return QStringLiteral("Присоед.");
+    default: return levelWord(kind);
+    }
+}
+
+QString renameCaption(int kind)
+{
+    switch (kind) {
+    case KindSubstation: return QStringLiteral("Переименование подстанции");
+    case KindConnection: return QStringLiteral("Переименование присоединения");
+    default: return QStringLiteral("Переименование объекта");
+    }
+}
+
+QString trimSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
+}
+
+bool renameFolder(const QString &from, const QString &to)
+{
+    return QDir().rename(trimSlash(from), trimSlash(to));
+}
+
+} // namespace
+
+ProjectEditor::ProjectEditor(const QString &workFolder, DialogService &dialogs, Desktop &desktop,
+                             DeviceChooser &chooser, QObject *parent)
+    : QObject(parent), m_dialogs(dialogs), m_desktop(desktop), m_chooser(chooser),
+      m_root(withSlash(workFolder) + QStringLiteral("Проекты/")),
+      m_base(withSlash(workFolder) + QStringLiteral("Конфигурации/"))
+{
+    // The edit ends first; its dialogs come after the editor has closed.
+    connect(&m_tree, &ProjectTree::textEdited, this,
+            [this](const QModelIndex &index, const QString &oldText, const QString &newText) {
+                const QPersistentModelIndex node(index);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, node, oldText, newText] {
+                        if (node.isValid())
+                            TreeViewEdited(node, oldText, newText);
+                    },
+                    Qt::QueuedConnection);
+            });
+}
+
+QStringList ProjectEditor::baseTypes() const
+{
+    QStringList types;
+    const QFileInfoList files = QDir(m_base).entryInfoList({QStringLiteral("*.suz")}, QDir::Files, QDir::Name);
+    for (const QFileInfo &f : files)
+        types.append(f.completeBaseName());
+    return types;
+}
+
+QString ProjectEditor::folderOf(const QModelIndex &index) const
+{
+    return m_root + m_tree.NodePath(index);
+}
+
+QString ProjectEditor::settingsFileOf(const QModelIndex &device) const
+{
+    QString type;
+    splitDeviceName(m_tree.text(device), &type, nullptr);
+    return folderOf(device) + kSettings + type + QStringLiteral(".suz");
+}
+
+bool ProjectEditor::splitDeviceName(const QString &name, QString *type, QString *number)
+{
+    const qsizetype dash = name.lastIndexOf(QLatin1Char('-'));
+    if (type)
+        *type = dash < 0 ? name : name.left(dash);
+    if (number)
+        *number = dash < 0 ? QString() : name.mid(dash + 1);
+    return dash > 0;
+}
+
+// ---- scan -------------------------------------------------------------------
+
+void ProjectEditor::ScanProjects(const QString &folder)
+{
+    scanFolder(folder, 0);
+    Q_EMIT expandAllRequested();
+}
+
+void ProjectEditor::scanFolder(const QString &folder, int depth)
+{
+    if (depth > kMaxScanDepth)
+        return;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsLast);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink())
+            continue; // a link may lead out of the tree or round in a circle
+        if (entry.isDir())
+            scanFolder(entry.filePath(), depth + 1);
+        else if (entry.fileName() == kPathIni)
+            addFromPathIni(entry.filePath());
+    }
+}
+
+void ProjectEditor::addFromPathIni(const QString &path)
+{
+    IniFile ini;
+    if (!ini.load(path))
+        return;
+    QStringList values;
+    for (const char *key : {"Object", "Substation", "Connection", "Device"}) {
+        QString value = ini.value(QStringLiteral("Dirs"), QLatin1String(key), kNone);
+        if (value.isEmpty())
+            value = kNone;
+        if (value != kNone && !projectfiles::isValidName(value))
+            return; // a damaged file: shown nowhere, left as it is
+        values.append(value);
+    }
+    QModelIndex reached = m_tree.rootIndex();
+    for (int kind = KindObject; kind <= KindDevice; ++kind) {
+        const QString &value = values.at(kind - 1);
+        if (value == kNone)
+            continue;
+        QModelIndex next = m_tree.child(reached, value);
+        if (!next.isValid())
+            next = m_tree.addChild(reached, kind, value);
+        reached = next;
+    }
+}
+
+void ProjectEditor::reload()
+{
+    m_tree.clear();
+    ScanProjects(m_root);
+}
+
+void ProjectEditor::RefreshTree()
+{
+    reload();
+    m_dialogs.message(QStringLiteral("Обновление окна"), QStringLiteral("Окно обновлено успешно"), IconInformation);
+}
+
+// ---- levels -----------------------------------------------------------------
+
+QModelIndex ProjectEditor::InsertNode(const QModelIndex &selected, int kind)
+{
+    if (kind < KindObject || kind > KindConnection || m_tree.kind(selected) < 0 || m_tree.kind(selected) >= kind)
+        return {};
+    const QString word = levelWord(kind);
+    QString name = word;
+    for (int n = 1; m_tree.hasTwin(selected, name); ++n) {
+        name = word + QString::number(n);
+        if (name.size() > kMaxName)
+            name = shortWord(kind) + QString::number(n);
+    }
+    const QModelIndex added = m_tree.addChild(selected, kind, name);
+    Q_EMIT expandRequested(selected);
+    m_newNode = true;
+    m_tree.setEditable(true);
+    Q_EMIT editRequested(added);
+    return added;
+}
+
+bool ProjectEditor::startRename(const QModelIndex &index)
+{
+    const int kind = m_tree.kind(index);
+    if (kind < KindObject || kind > KindConnection)
+        return false;
+    m_newNode = false;
+    m_tree.setEditable(true);
+    Q_EMIT editRequested(index);
+    return true;
+}
+
+bool ProjectEditor::refuseName(int kind, const QString &name)
+{
+    if (name.size() > kMaxName) {
+        m_dialogs.message(QStringLiteral("Переименование объекта"),
+                          QStringLiteral("Введенное имя слишком длинное.\nМаксимум 13 символов."), IconWarning);
+        return true;
+    }
+    if (!projectfiles::isValidName(name)) {
+        m_dialogs.message(renameCaption(kind),
+                          QStringLiteral("Недопустимое имя: \"%1\".\nИмя не может быть пустым, \".\" или \"..\",\n"
+                                         "начинаться или кончаться пробелом\nи содержать / или \\.")
+                              .arg(name),
+                          IconWarning);
+        return true;
+    }
+    return false;
+}
+
+bool ProjectEditor::TreeViewEdited(const QModelIndex &index, const QString &oldText, const QString &newText)
+{
+    const int kind = m_tree.kind(index);
+    if (kind < KindObject || kind > KindConnection || oldText == newText) {
+        m_tree.setEditable(false);
+        return false;
+    }
+    if (refuseName(kind, newText)) {
+        m_tree.setEditable(false);
+        return false;
+    }
+    if (m_tree.hasTwin(index.parent(), newText, index)) {
+        static const QStringList twins{QStringLiteral("Такой объект уже существует"),
+                                       QStringLiteral("Такая подстанция уже существует"),
+                                       QStringLiteral("Такое присоединение уже существует")};
+        m_dialogs.message(renameCaption(kind), twins.at(kind - 1), IconWarning);
+        Q_EMIT editAgainRequested(index);
+        return false;
+    }
+    m_tree.setEditable(false);
+    m_tree.setText(index, newText);
+    if (m_newNode)
+        return true;
+    if (!RenameFolder(index, oldText, newText)) {
+        m_tree.setText(index, oldText);
+        return false;
+    }
+    static const QStringList done{QStringLiteral("Объект успешно переименован"),
+                                  QStringLiteral("Подстанция успешно переименована"),
+                                  QStringLiteral("Присоединение успешно переименовано")};
+    m_dialogs.message(renameCaption(kind), done.at(kind - 1), IconInformation);
+    return true;
+}
+
+bool ProjectEditor::RenameFolder(const QModelIndex &index, const QString &oldText, const QString &newText)
+{
+    const QList<QModelIndex> devices = m_tree.devicesBelow(index);
+    if (devices.isEmpty())
+        return true; // nothing on disk yet
+    const QString parent = folderOf(index.parent());
+    const QString from = parent + oldText, to = parent + newText;
+    const auto folderFailed = [this] {
+        m_dialogs.message(QStringLiteral("Переименование папки"), QStringLiteral("Ошибка переименования папки"),
+                          IconError);
+        return false;
+    };
+    const bool caseOnly = oldText.compare(newText, Qt::CaseInsensitive) == 0;
+    if (!isStrictlyInside(m_root, from) || !isStrictlyInside(m_root, to) || !QFileInfo(from).isDir() ||
+        (QFileInfo::exists(to) && !caseOnly) || !renameFolder(from, to))
+        return folderFailed();
+
+    QList<FileBackup> backups;
+    const auto undo = [&] {
+        for (const FileBackup &b : backups)
+            b.restore();
+        renameFolder(to, from);
+        return false;
+    };
+    for (const QModelIndex &device : devices) {
+        DevicePlaceNames names;
+        m_tree.NodePath(device, &names);
+        QString number;
+        splitDeviceName(names.device, nullptr, &number);
+        const QString file = settingsFileOf(device);
+        if (!QFileInfo::exists(file)) {
+            m_dialogs.message(QStringLiteral("Поиск устройства"),
+                              QStringLiteral("Файл: ") + from + file.mid(to.size()) + QLatin1Char('\n') +
+                                  QStringLiteral("не найден. Переименовать невозможно"),
+                              IconError);
+            continue;
+        }
+        const QString pathIni = QFileInfo(file).path() + QLatin1Char('/') + kPathIni;
+        backups.append(FileBackup::of(file));
+        backups.append(FileBackup::of(pathIni));
+        TOrderData order;
+        LoadOrderCode(file, order);
+        if (!RewriteConfiguration(file, file, names, number, order)) {
+            m_dialogs.message(QStringLiteral("Перезепись файла"), QStringLiteral("Ошибка перезаписи файла конфигурации"),
+                              IconError);
+            return undo();
+        }
+        if (!WritePathIni(pathIni, names))
+            return undo();
+    }
+    return true;
+}
+
+bool ProjectEditor::DeleteNode(const QModelIndex &index)
+{
+    const int kind = m_tree.kind(index);
+    if (kind == KindRoot) {
+        const QString caption = QStringLiteral("Удаление проектов");
+        if (m_tree.rowCount(index) == 0 ||
+            m_dialogs.ShowDialog(caption, QStringLiteral("Вы действительно хотите удалить все проекты?"), IconQuestion,
+                                 ButtonsYesCancel) != DialogResult::Yes)
+            return false;
+        if (!projectfiles::removeContents(m_root)) {
+            m_dialogs.message(caption, QStringLiteral("Ошибка удаления"), IconError);
+            return false;
+        }
+        m_tree.clear();
+        m_dialogs.message(caption, QStringLiteral("Все проекты успешно удалены"), IconInformation);
+        return true;
+    }
+    const QString name = m_tree.text(index);
+    if (kind == KindDevice) {
+        const QString caption = QStringLiteral("Удаление конфигурации");
+        if (m_dialogs.ShowDialog(caption, QStringLiteral("Вы действительно хотите удалить \"%1\"?").arg(name),
+                                 IconQuestion, ButtonsYesCancel) != DialogResult::Yes)
+            return false;
+        const QString file = settingsFileOf(index);
+        const QString pathIni = QFileInfo(file).path() + QLatin1Char('/') + kPathIni;
+        bool ok = isStrictlyInside(m_root, file);
+        for (const QString &f : {file, pathIni}) {
+            // A file already removed by hand counts as deleted.
+            if (ok && (QFileInfo::exists(f) || QFileInfo(f).isSymLink()))
+                ok = QFile::remove(f);
+        }
+        if (!ok) {
+            m_dialogs.message(caption, QStringLiteral("Ошибка удаление конфигурация ") + name, IconError);
+            return false;
+        }
+        m_tree.removeNode(index);
+        projectfiles::removeEmptyFolders(QFileInfo(file).path(), m_root);
+        m_dialogs.message(caption, QStringLiteral("Конфигурация \"%1\" успешно удалена").arg(name), IconInformation);
+        return true;
+    }
+    static const QStringList words{QStringLiteral("объекта"), QStringLiteral("подстанции"),
+                                   QStringLiteral("присоединения")};
+    const QString word = words.at(kind - 1);
+    const QString caption = QStringLiteral("Удаление ") + word;
+    if (m_dialogs.ShowDialog(caption, QStringLiteral("Вы действительно хотите удалить: \"%1\"?").arg(name),
+                             IconQuestion, ButtonsYesCancel) != DialogResult::Yes)
+        return false;
+    const QString folder = trimSlash(folderOf(index));
+    if (!isStrictlyInside(m_root, folder) || !projectfiles::removeTree(folder)) {
+        m_dialogs.message(caption, QStringLiteral("Ошибка удаления"), IconError);
+        return false;
+    }
+    m_tree.removeNode(index);
+    projectfiles::removeEmptyFolders(QFileInfo(folder).path(), m_root);
+    m_dialogs.message(caption, QStringLiteral("Все папки и файлы ") + word + QStringLiteral(" успешно удалены"),
+                      IconInformation);
+    return true;
+}
+
+bool ProjectEditor::OpenFolder(const QModelIndex &index)
+{
+    QString folder = folderOf(index);
+    if (m_tree.kind(index) == KindDevice)
+        folder += kSettings;
+    if (!QFileInfo(folder).isDir()) {
+        m_dialogs.message(QStringLiteral("Открытие папки"),
+                          QStringLiteral("Папка не найдена:\n") + QDir::toNativeSeparators(folder), IconWarning);
+        return false;
+    }
+    return m_desktop.openPath(folder);
+}
+
+// ---- devices ----------------------------------------------------------------
+
+bool ProjectEditor::WritePathIni(const QString &path, const DevicePlaceNames &names)
+{
+    IniFile ini;
+    bool ok = isStrictlyInside(m_root, path) && ini.load(path);
+    if (ok) {
+        const QString dirs = QStringLiteral("Dirs");
+        ini.setValue(dirs, QStringLiteral("Object"), names.object);
+        ini.setValue(dirs, QStringLiteral("Substation"), names.substation);
+        ini.setValue(dirs, QStringLiteral("Connection"), names.connection);
+        ini.setValue(dirs, QStringLiteral("Device"), names.device);
+        ok = ini.save(path);
+    }
+    if (!ok)
+        m_dialogs.message(QStringLiteral("Сохранение конфигурации"),
+                          QStringLiteral("Не удалось записать файл:\n") + QDir::toNativeSeparators(path), IconError);
+    return ok;
+}
+
+bool ProjectEditor::deviceTaken(const QModelIndex &parent, const QString &name) const
+{
+    // A folder left behind by a deleted device (its records kept) is taken too.
+    return m_tree.hasDevice(name) || QFileInfo::exists(folderOf(parent) + name);
+}
+
+QString ProjectEditor::proposeNumber(const QModelIndex &parent, const QString &type) const
+{
+    int n = 0;
+    const auto number = [&n] { return QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')); };
+    while (n < 9999 && deviceTaken(parent, type + QLatin1Char('-') + number()))
+        ++n;
+    return number();
+}
+
+// Repeats the entry dialog until it gives a number that no device has; empty
+// when the user gives up.
+QString ProjectEditor::askNumber(const QModelIndex &parent, const QString &type, const QString &proposed, int mode)
+{
+    for (;;) {
+        const QString entry = m_chooser.enterNumber(type, proposed, mode, m_order);
+        if (entry.isEmpty() || (mode == ModeSerialNumber && entry == proposed))
+            return QString();
+        if (entry == QLatin1String(kNotANumber))
+            continue;
+        if (!deviceTaken(parent, type + QLatin1Char('-') + entry))
+            return entry;
+        const QString text = QStringLiteral("Устройство \"%1\" с номером \"%2\"\nуже существует. Продолжить?")
+                                 .arg(type, entry);
+        if (m_dialogs.ShowDialog(QStringLiteral("Выбор устройства"), text, IconWarning, ButtonsYesCancel) !=
+            DialogResult::Yes)
+            return QString();
+    }
+}
+
+bool ProjectEditor::InsertDevice(const QModelIndex &selected)
+{
+    const int kind = m_tree.kind(selected);
+    if (kind < KindRoot || kind >= KindDevice)
+        return false;
+    m_tree.setEditable(false);
+    const QStringList types = baseTypes();
+    if (types.isEmpty()) {
+        m_dialogs.message(QStringLiteral("Поиск конфигурации"),
+                          QStringLiteral("Не удалось найти базовые конфигурации устройства"), IconError);
+        return false;
+    }
+    const QString type = m_chooser.chooseType(types);
+    if (type.isEmpty() || !types.contains(type))
+        return false;
+    const QString base = m_base + type + QStringLiteral(".suz");
+    LoadOrderCode(base, m_order);
+    const QString number = askNumber(selected, type, proposeNumber(selected, type), ModeNewDevice);
+    if (number.isEmpty())
+        return false;
+
+    DevicePlaceNames names;
+    m_tree.NodePath(selected, &names);
+    names.device = type + QLatin1Char('-') + number;
+    const QString settingsFolder = folderOf(selected) + names.device + QLatin1Char('/') + kSettings;
+    if (!projectfiles::isValidName(names.device) || !projectfiles::makeFolder(m_root, m_root) ||
+        !projectfiles::makeFolder(settingsFolder, m_root)) {
+        m_dialogs.message(QStringLiteral("Создание папки"), QStringLiteral("Не удалось создать папку"), IconError);
+        return false;
+    }
+    const QString file = settingsFolder + type + QStringLiteral(".suz");
+    if (!RewriteConfiguration(base, file, names, number, m_order)) {
+        m_dialogs.message(QStringLiteral("Сохранение конфигурации"),
+                          QStringLiteral("Ошибка сохранения файла конфигурации"), IconError);
+        return false;
+    }
+    if (!WritePathIni(settingsFolder + kPathIni, names)) {
+        QFile::remove(file); // without its "Path.ini" the device would vanish at the next scan
+        return false;
+    }
+    m_tree.addChild(selected, KindDevice, names.device);
+    Q_EMIT expandRequested(selected);
+    m_dialogs.message(QStringLiteral("Создание конфигурации"), QStringLiteral("Новая конфигурация успешно создана"),
+                      IconInformation);
+    return true;
+}
+
+bool ProjectEditor::ChangeDeviceNumber(const QModelIndex &device, bool orderCode)
+{
+    if (m_tree.kind(device) != KindDevice)
+        return false;
+    m_tree.setEditable(false);
+    DevicePlaceNames names;
+    m_tree.NodePath(device, &names);
+    QString type, number;
+    splitDeviceName(names.device, &type, &number);
+    const QString file = settingsFileOf(device);
+    LoadOrderCode(file, m_order);
+
+    QString entry = number;
+    if (orderCode) {
+        const QString before = m_order.code;
+        if (m_chooser.enterNumber(type, number, ModeOrderCode, m_order).isEmpty() || m_order.code == before)
+            return false;
+    } else {
+        entry = askNumber(device.parent(), type, number, ModeSerialNumber);
+        if (entry.isEmpty())
+            return false;
+    }
+    const QString caption = QStringLiteral("Изменение номера");
+    if (!QFileInfo::exists(file)) {
+        m_dialogs.message(QStringLiteral("Поиск устройства"),
+                          QStringLiteral("Файл: ") + QDir::toNativeSeparators(file) + QStringLiteral("\nне найден."),
+                          IconError);
+        return false;
+    }
+    names.device = type + QLatin1Char('-') + entry;
+    const QString from = trimSlash(folderOf(device));
+    const QString to = QFileInfo(from).path() + QLatin1Char('/') + names.device;
+    if (!orderCode && (!isStrictlyInside(m_root, to) || QFileInfo::exists(to) || !renameFolder(from, to))) {
+        m_dialogs.message(caption, QStringLiteral("Ошибка переименования папки"), IconError);
+        return false;
+    }
+    const QString target = to + QLatin1Char('/') + kSettings + type + QStringLiteral(".suz");
+    const QString pathIni = QFileInfo(target).path() + QLatin1Char('/') + kPathIni;
+    const FileBackup fileBefore = FileBackup::of(target), iniBefore = FileBackup::of(pathIni);
+    const auto undo = [&] {
+        fileBefore.restore();
+        iniBefore.restore();
+        if (!orderCode)
+            renameFolder(to, from);
+        return false;
+    };
+    if (!RewriteConfiguration(target, target, names, entry, m_order)) {
+        m_dialogs.message(caption, QStringLiteral("Ошибка изменения файла конфигурации"), IconError);
+        return undo();
+    }
+    if (!WritePathIni(pathIni, names))
+        return undo();
+    m_tree.setText(device, names.device);
+    m_dialogs.message(caption,
+                      orderCode ? QStringLiteral("Код заказа успешно изменен.")
+                                : QStringLiteral("Серийный номер успешно изменен."),
+                      IconInformation);
+    return true;
+}
+
+bool ProjectEditor::StartConfigurator(const QModelIndex &device)
+{
+    if (m_tree.kind(device) != KindDevice)
+        return false;
+    if (m_desktop.startProgram(m_configurator, {QDir::toNativeSeparators(settingsFileOf(device))}))
+        return true;
+#ifdef Q_OS_WIN
+    const QString text = QStringLiteral("Не удалось найти программу VLM.exe");
+#else
+    const QString text = QStringLiteral("Не удалось найти программу VLM");
+#endif
+    m_dialogs.message(QStringLiteral("Открытие конфигурации"), text, IconError);
+    return false;
+}
