@@ -165,22 +165,23 @@ void Configuration::SetNumItem(RowRef r, int phase, int count, int choice)
     if (row.list(phase).SetNumItem(count, choice >= 0 ? std::optional<int>(choice) : std::nullopt))
         row.pendingMarks |= quint8(1u << phase);
     notifyRow(r);
-    if (!row.pendingMarks)
-        return;
     // The editor notifies once per phase mark, and only after its last phase.
     int notifications = 0;
-    if (phase == 0 && row.phaseCount < 2) {
+    if (!row.pendingMarks) {
+        notifications = 0;
+    } else if (phase == 0 && row.phaseCount < 2) {
         notifications = 1;
     } else if (phase == 1 && row.phaseCount < 3) {
         notifications = (row.pendingMarks & 1 ? 1 : 0) + 1;
     } else if (phase == 2) {
         notifications = (row.pendingMarks & 1 ? 1 : 0) + (row.pendingMarks & 2 ? 1 : 0) + 1;
-    } else {
-        return;
     }
-    row.pendingMarks = 0;
+    if (notifications > 0)
+        row.pendingMarks = 0;
     for (int i = 0; i < notifications; ++i)
         MarkChanged(r);
+    // Committed only now: the change handlers compare with the text before.
+    rowRef(r).list(phase).committed = row.list(phase).text();
 }
 
 void Configuration::SetNumItemLabel(RowRef r, int phase, int count, const QString &label)

@@ -35,7 +35,7 @@ bool readIo(const XmlNode &io, QList<TDiscrete> &discrete)
             s.name = item.attribute(QStringLiteral("name"));
             if (!read16(item, QStringLiteral("index"), s.index) || !item.hasAttribute(QStringLiteral("name")))
                 return false;
-            d.slots.append(s);
+            d.items.append(s);
         }
         discrete.append(d);
     }
@@ -236,7 +236,7 @@ DiscSelList BuildDiscSel(const QList<TProtect> &protect, const QList<TDiscrete> 
         }
     }
     for (const TDiscrete &d : discrete) {
-        for (const TSlot &s : d.slots) {
+        for (const TSlot &s : d.items) {
             const QString label = d.slot == 0 ? s.name : QString::number(d.slot) + s.name;
             list.entries.append(TDiscSel{label, s.index, s.type, 0, d.slot});
         }

@@ -30,7 +30,7 @@ struct TSlot
 struct TDiscrete
 {
     quint16 slot = 0;
-    QList<TSlot> slots;
+    QList<TSlot> items;
 };
 
 // Menus and analog names a device may announce.

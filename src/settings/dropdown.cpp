@@ -64,9 +64,7 @@ bool DropDown::SetNumItem(int n, std::optional<int> choice)
         selected = entryOfChoice(*choice);
     if (selected < 0 || selected >= count())
         selected = count() > 0 ? 0 : -1;
-    const bool pending = selected != before || count() == 1 || countBefore == 1;
-    committed = text();
-    return pending;
+    return selected != before || count() == 1 || countBefore == 1;
 }
 
 DropDown::Edit DropDown::AddRemItem(const QString &textWithSign)

@@ -32,6 +32,7 @@ public:
     // given choice position (an absent one selects nothing, then the first
     // entry; no position keeps the selection). True when the row's pending
     // mark is set: the selection moved, or a one-entry list was filled again.
+    // The caller commits the text after it has notified.
     bool SetNumItem(int count, std::optional<int> choice);
     enum class Edit { None, Changed };
     // "-" + label removes, "+" + label puts back at its place in choice order.

@@ -95,8 +95,16 @@ void Configuration::selChanged(RowRef ref)
     for (int kind = 0; kind < 2; ++kind) {
         for (RowRef m : kind == 0 ? row(ref).NomIUsers : row(ref).NomUUsers) {
             (kind == 0 ? rowRef(m).NomIFactor : rowRef(m).NomUFactor) = factor;
-            for (RowRef p : row(m).PhaseUsers)
-                rescale(row(p).ScaledFloats);
+            // Phases rows that take their inputs from other phases rows scale
+            // their floats by the same factor: follow the whole chain, once each.
+            QList<RowRef> phases = row(m).PhaseUsers;
+            for (int i = 0; i < phases.size(); ++i) {
+                rescale(row(phases.at(i)).ScaledFloats);
+                for (RowRef next : row(phases.at(i)).PhaseUsers) {
+                    if (!phases.contains(next))
+                        phases.append(next);
+                }
+            }
         }
     }
 }

@@ -79,18 +79,40 @@ int SettingsFiles::confirmOverwrite(const QString &path)
     return answer == DialogResult::No ? OverwriteAgain : OverwriteCancel;
 }
 
-QString SettingsFiles::projectFolder(const SettingsFolders &folders, const DevicePlace &place, const QString &sub,
-                                     const QString &caption)
+bool SettingsFiles::prepareDeviceSave(const SettingsFolders &folders, const QString &sub, const QString &caption,
+                                      const QString &noConfiguration, ConfigurationInfo &info,
+                                      FileChooserRequest &request)
 {
-    if (!EnsureFolder(folders.DataFolder, projectsFolderName())) {
-        m_dialogs.message(caption, QStringLiteral("Ошибка!\nВозможно диск защищен от записи"), IconError);
-        return QString();
+    if (!m_config.isOpen()) {
+        m_dialogs.message(caption, noConfiguration, IconWarning);
+        return false;
     }
-    QString folder = DeviceFolder(folders.DataFolder + projectsFolderName() + QLatin1Char('/'), place,
-                                  m_config.DeviceName());
+    ReadConfigurationInfo(m_config, info);
+    if (!EnsureFolder(folders.DataFolder, projectsFolderName())) {
+        m_dialogs.message(kSaveError, QStringLiteral("Ошибка!\nВозможно диск защищен от записи"), IconError);
+        return false;
+    }
+    QString folder = DeviceFolder(folders.DataFolder + projectsFolderName() + QLatin1Char('/'),
+                                  DevicePlace::fromInfo(info), m_config.DeviceName());
     if (EnsureFolder(folder, sub))
         folder += sub + QLatin1Char('/');
-    return folder;
+    request.mode = FileChooserRequest::Save;
+    request.startFolder = folder;
+    return true;
+}
+
+QString SettingsFiles::chooseSavePath(const FileChooserRequest &request,
+                                      const std::function<QString(const FileChoice &)> &pathOf)
+{
+    for (;;) {
+        const FileChoice choice = m_chooser.ChooseFile(request);
+        if (choice.cancelled())
+            return QString();
+        const QString path = pathOf(choice);
+        const int overwrite = confirmOverwrite(path);
+        if (overwrite != OverwriteAgain)
+            return overwrite == OverwriteYes ? path : QString();
+    }
 }
 
 FlowResult SettingsFiles::OpenSettingsFile(const SettingsFolders &folders)
@@ -157,40 +179,22 @@ FlowResult SettingsFiles::SaveSettings(const SettingsFolders &folders)
 FlowResult SettingsFiles::SaveSettingsAs(const SettingsFolders &folders)
 {
     FlowResult result;
-    if (!m_config.isOpen()) {
-        m_dialogs.message(kSaveError, QStringLiteral("Нет открытой конфигурации."), IconWarning);
-        return result;
-    }
     ConfigurationInfo info;
-    ReadConfigurationInfo(m_config, info);
-    const DevicePlace place = DevicePlace::fromInfo(info);
-    const QString folder = projectFolder(folders, place, QStringLiteral("Уставки"), kSaveError);
-    if (folder.isEmpty())
-        return result;
     FileChooserRequest request;
-    request.mode = FileChooserRequest::Save;
-    request.startFolder = folder;
+    if (!prepareDeviceSave(folders, QStringLiteral("Уставки"), kSaveError, QStringLiteral("Нет открытой конфигурации."),
+                           info, request))
+        return result;
+    const DevicePlace place = DevicePlace::fromInfo(info);
     request.filter = folders.AdminMode ? QStringLiteral("Файл уставок (*.suz)|*.suz|Файл уставок (*.xml)|*.xml")
                                        : QStringLiteral("Файл уставок (*.suz)|*.suz");
     request.proposedName = sanitizeFolderName(m_config.DeviceName());
-    QString path;
-    for (;;) {
-        const FileChoice choice = m_chooser.ChooseFile(request);
-        if (choice.cancelled()) {
-            m_config.setSettingsFileName(QString());
-            result.cancelled = true;
-            return result;
-        }
-        path = withFilterExtension(choice.path, choice.filterIndex == 2 ? QStringLiteral("xml") : QStringLiteral("suz"));
-        m_config.setSettingsFileName(path);
-        const int overwrite = confirmOverwrite(path);
-        if (overwrite == OverwriteYes)
-            break;
-        if (overwrite == OverwriteCancel) {
-            m_config.setSettingsFileName(QString());
-            result.cancelled = true;
-            return result;
-        }
+    const QString path = chooseSavePath(request, [](const FileChoice &choice) {
+        return withFilterExtension(choice.path, choice.filterIndex == 2 ? QStringLiteral("xml") : QStringLiteral("suz"));
+    });
+    m_config.setSettingsFileName(path);
+    if (path.isEmpty()) {
+        result.cancelled = true;
+        return result;
     }
     result.path = path;
     if (!m_config.WriteSettingsFile(path)) {
@@ -342,38 +346,19 @@ FlowResult SettingsFiles::WriteSettingsText(const SettingsFolders &folders, bool
 {
     FlowResult result;
     const QString caption = map ? QStringLiteral("Создание карты памяти") : QStringLiteral("Создание протокола");
-    if (!m_config.isOpen()) {
-        m_dialogs.message(caption, QStringLiteral("Нет открытой конфигурации"), IconWarning);
-        return result;
-    }
     ConfigurationInfo info;
-    ReadConfigurationInfo(m_config, info);
-    const DevicePlace place = DevicePlace::fromInfo(info);
-    const QString folder = projectFolder(folders, place, QStringLiteral("Протокол"), kSaveError);
-    if (folder.isEmpty())
-        return result;
     FileChooserRequest request;
-    request.mode = FileChooserRequest::Save;
-    request.startFolder = folder;
+    if (!prepareDeviceSave(folders, QStringLiteral("Протокол"), caption, QStringLiteral("Нет открытой конфигурации"), info,
+                           request))
+        return result;
     request.filter = QStringLiteral("*.txt|*.txt");
     request.proposedName = sanitizeFolderName(m_config.DeviceName()) + (map ? QStringLiteral("_ModBus.txt") : QStringLiteral(".txt"));
-    QString path;
-    for (;;) {
-        const FileChoice choice = m_chooser.ChooseFile(request);
-        if (choice.cancelled()) {
-            result.cancelled = true;
-            return result;
-        }
-        path = choice.path;
-        if (path.right(3) != QLatin1String("txt"))
-            path += QStringLiteral(".txt");
-        const int overwrite = confirmOverwrite(path);
-        if (overwrite == OverwriteYes)
-            break;
-        if (overwrite == OverwriteCancel) {
-            result.cancelled = true;
-            return result;
-        }
+    const QString path = chooseSavePath(request, [](const FileChoice &choice) {
+        return choice.path.right(3) == QLatin1String("txt") ? choice.path : choice.path + QStringLiteral(".txt");
+    });
+    if (path.isEmpty()) {
+        result.cancelled = true;
+        return result;
     }
     result.path = path;
     if (!atomicfile::write(path, SettingsText(m_config, info, map, QDateTime::currentDateTime()))) {

@@ -5,6 +5,8 @@
 // so the flows run the same in the window, in vlmctl and in tests.
 #include <QString>
 
+#include <functional>
+
 class Configuration;
 class DialogService;
 class FileChooser;
@@ -49,10 +51,15 @@ public:
     FlowResult WriteSettingsText(const SettingsFolders &folders, bool map);
 
 private:
-    // The folder a save dialog starts in: the device's folder in the project
-    // tree plus sub, or empty (after the message) when "Проекты" cannot be made.
-    QString projectFolder(const SettingsFolders &folders, const struct DevicePlace &place, const QString &sub,
-                          const QString &caption);
+    // Before a save into the device's folder of the project tree (plus sub):
+    // the configuration's identity and the dialog's start; false (after its
+    // message) without a configuration or when "Проекты" cannot be made.
+    bool prepareDeviceSave(const SettingsFolders &folders, const QString &sub, const QString &caption,
+                           const QString &noConfiguration, struct ConfigurationInfo &info,
+                           struct FileChooserRequest &request);
+    // The save dialog until a path is taken (overwrite confirmed); empty on cancel.
+    QString chooseSavePath(const struct FileChooserRequest &request,
+                           const std::function<QString(const struct FileChoice &)> &pathOf);
     // Asks before replacing an existing file: Yes, No (choose again) or Cancel.
     int confirmOverwrite(const QString &path);
     bool chooseConvertSource(const SettingsFolders &folders, bool toContainer, QString &path);

@@ -1,0 +1,78 @@
+// The settings report and the memory map, byte for byte against files derived
+// by hand (the derivation stands in report-fixture.xml).
+#include "fixture.h"
+
+#include "settings/configurationinfo.h"
+#include "settings/settingsreport.h"
+
+#include "common/codec.h"
+
+using namespace fixture;
+
+namespace {
+
+QByteArray readData(const QString &name)
+{
+    QFile f(QStringLiteral(VLM_TEST_DATA "/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestReport : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void byteForByte_data();
+    void byteForByte();
+    void limitedListShowsItsEntries();
+};
+
+void TestReport::byteForByte_data()
+{
+    QTest::addColumn<bool>("map");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("report") << false << "expected-report.txt";
+    QTest::newRow("memory map") << true << "expected-map.txt";
+}
+
+void TestReport::byteForByte()
+{
+    QFETCH(bool, map);
+    QFETCH(QString, expected);
+    XmlDocument doc;
+    QVERIFY(doc.parse(readData(QStringLiteral("report-fixture.xml"))));
+    Configuration config;
+    QVERIFY(load(config, doc));
+    ConfigurationInfo info;
+    ReadConfigurationInfo(config, info);
+    const QByteArray text = SettingsText(config, info, map, QDateTime(QDate(2026, 3, 5), QTime(7, 8, 9)));
+    const QByteArray want = readData(expected);
+    QVERIFY(!want.isEmpty());
+    const QList<QByteArray> got = text.split('\n'), exp = want.split('\n');
+    for (int i = 0; i < qMin(got.size(), exp.size()); ++i)
+        QCOMPARE(cp1251::decode(got.at(i)), cp1251::decode(exp.at(i)));
+    QCOMPARE(text, want);
+}
+
+void TestReport::limitedListShowsItsEntries()
+{
+    Configuration config;
+    QVERIFY(load(config, demoDocument()));
+    ConfigurationInfo info;
+    ReadConfigurationInfo(config, info);
+    QCOMPARE(info.row(1), QStringLiteral("ТЗР-7"));
+    QCOMPARE(info.row(2), QStringLiteral("7-5-1"));
+    QCOMPARE(info.row(3), QStringLiteral("26110042"));
+    QCOMPARE(info.row(8), QStringLiteral("1"));
+    QCOMPARE(info.modbusBaud, QStringLiteral("9600"));
+    QCOMPARE(info.modbusParity, QStringLiteral("Нет"));
+    const QString map = cp1251::decode(SettingsText(config, info, true, QDateTime::currentDateTime()));
+    // "Активная группа" offers two of its four choices; the hidden stage 3 is left out.
+    QVERIFY(map.contains(QStringLiteral("F1       0-1;1-2;\r\n")));
+    QVERIFY(!map.contains(QStringLiteral("МТЗ-3 (")));
+    QVERIFY(map.contains(QStringLiteral("6. МТЗ-2 (")));
+}
+
+QTEST_GUILESS_MAIN(TestReport)
+#include "test_report.moc"
