@@ -1,13 +1,50 @@
+// VLM, the configurator: one running copy per user; a later start hands its
+// command line over and ends.
+#include "common/singleinstance.h"
+#include "common/ui/qtfilechooser.h"
+#include "common/ui/sound.h"
+#include "common/ui/systemdesktop.h"
+#include "common/ui/widgetdialog.h"
+#include "common/workfolder.h"
+#include "shell/ui/tmain.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QLocale>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VLM"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("VLM"));
-    window.resize(900, 600);
+    QApplication::setApplicationVersion(QStringLiteral(VLM_VERSION));
+    // Numbers read and shown with "." whatever the user's locale.
+    QLocale::setDefault(QLocale::c());
+
+    const QStringList arguments = QApplication::arguments().mid(1);
+    SingleInstance instance(SingleInstance::nameFor(QStringLiteral("VLM")));
+    QString error;
+    if (!instance.start(arguments, &error)) {
+        if (!error.isEmpty())
+            std::fprintf(stderr, "VLM: %s\n", qPrintable(error));
+        return error.isEmpty() ? 0 : 1;
+    }
+
+    BellSoundPlayer sound;
+    WidgetDialogService dialogs(DialogVariant::Vlm, &sound);
+    QtFileChooser chooser;
+    SystemDesktop desktop;
+    TMainSetup setup;
+    setup.WorkFolder = resolveWorkFolder();
+    setup.programFolder = QApplication::applicationDirPath();
+    setup.commandLine = ParseCommandLine(arguments);
+    setup.dialogs = &dialogs;
+    setup.chooser = &chooser;
+    setup.desktop = &desktop;
+
+    TMain window(setup);
+    chooser.setParent(&window);
+    QObject::connect(&instance, &SingleInstance::received, &window, &TMain::receiveCommandLine);
     window.show();
     return app.exec();
 }

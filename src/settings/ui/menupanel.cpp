@@ -76,6 +76,10 @@ TMenuPanel::TMenuPanel(Configuration &config, RowRef ref, QWidget *parent)
     case Fvoid: break;
     }
     resize(width(), rowHeight());
+    connect(&m_config, &Configuration::rowChanged, this, [this](int menu, int row) {
+        if (menu == m_ref.menu && row == m_ref.row)
+            refresh();
+    });
     refresh();
 }
 

@@ -112,10 +112,6 @@ MenuPages::MenuPages(Configuration &config, QWidget *parent)
         Q_EMIT activeMenuChanged(menu);
     });
     connect(&m_config, &Configuration::pagesChanged, this, &MenuPages::rebuild);
-    connect(&m_config, &Configuration::rowChanged, this, [this](int menu, int row) {
-        if (TMenuPanel *p = panel(RowRef{menu, row}))
-            p->refresh();
-    });
     connect(&m_config, &Configuration::menuLayoutChanged, this, [this](int menu) {
         refreshMenu(menu);
         layoutMenu(menu);
@@ -232,6 +228,11 @@ void MenuPages::setActiveMenu(int menu)
         m_tabs->setCurrentIndex(tab);
         m_stack->setCurrentWidget(m_pages.at(menu).scroll);
     }
+}
+
+QTabBar *MenuPages::tabBar() const
+{
+    return m_tabs;
 }
 
 QScrollArea *MenuPages::activeScrollArea() const

@@ -11,6 +11,7 @@
 class Configuration;
 class QScrollArea;
 class QStackedWidget;
+class QTabBar;
 class TMenuPanel;
 class MenuTabBar;
 
@@ -30,7 +31,7 @@ public:
     TMenuPanel *focusedPanel() const;
     // The active page's caption, a blank and its hint.
     QString activeTitle() const;
-    MenuTabBar *tabBar() const { return m_tabs; }
+    QTabBar *tabBar() const;
 
 Q_SIGNALS:
     void activeMenuChanged(int menu);

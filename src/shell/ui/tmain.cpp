@@ -16,12 +16,15 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
+#include <QShortcut>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,6 +38,24 @@ constexpr int kWheelStep = 20;
 constexpr int kStatusTicks = 10;
 
 const QString kProgramTitle = QStringLiteral("VLM");
+
+// A label that takes the room the tool bar has left and cuts its text to fit.
+class ElidedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return QSize(120, QLabel::sizeHint().height()); }
+    QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    }
+};
 
 QFont windowFont()
 {
@@ -83,6 +104,20 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
     });
     connect(m_pages, &MenuPages::dropDown, this, [this](bool open) { m_wheelAllowed = !open; });
     qApp->installEventFilter(this);
+    // Pages turn from the keyboard too.
+    const auto turn = [this](int step) {
+        QTabBar *tabs = m_pages->tabBar();
+        for (int tab = tabs->currentIndex() + step; tab >= 0 && tab < tabs->count(); tab += step) {
+            if (tabs->isTabVisible(tab)) {
+                tabs->setCurrentIndex(tab);
+                return;
+            }
+        }
+    };
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this), &QShortcut::activated, this,
+            [turn] { turn(1); });
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this), &QShortcut::activated, this,
+            [turn] { turn(-1); });
 
     // The start action runs on the first tick, when every window exists.
     connect(&m_timerSys, &QTimer::timeout, this, &TMain::timerSysTick);
@@ -159,7 +194,7 @@ void TMain::createMenus()
     m_linkLabel->setObjectName(QStringLiteral("UM"));
     m_linkLabel->setContentsMargins(0, 4, 12, 0);
     menuBar()->setCornerWidget(m_linkLabel, Qt::TopRightCorner);
-    setLinkStatus(QString());
+    setLinkStatus(QStringLiteral("USB"));
 }
 
 void TMain::createToolBar()
@@ -207,13 +242,14 @@ void TMain::createToolBar()
     connect(button("ButInfo", QStyle::SP_MessageBoxInformation, QStringLiteral("Информация об устройстве")),
             &QToolButton::clicked, this, &TMain::deviceInfoRequested);
     m_toolBar->addSeparator();
-    m_curTabName = new QLabel(m_toolBar);
+    m_curTabName = new ElidedLabel(m_toolBar);
     m_curTabName->setObjectName(QStringLiteral("CurTabName"));
     QFont bold;
     bold.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     bold.setPixelSize(13);
     bold.setBold(true);
     m_curTabName->setFont(bold);
+    m_curTabName->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_toolBar->addWidget(m_curTabName);
 }
 
@@ -342,7 +378,7 @@ void TMain::OpenSettingsFile()
 bool TMain::LoadSettingsFile(const QString &path)
 {
     FlowResult result;
-    runCommand([&] { result = m_files.LoadSettingsFile(path); applyResult(result); });
+    runCommand([&] { result = m_files.LoadSettingsFile(folders(), path); applyResult(result); });
     return result.done;
 }
 
