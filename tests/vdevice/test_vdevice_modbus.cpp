@@ -3,6 +3,7 @@
 
 #include "common/codec.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
 
@@ -99,6 +100,7 @@ private Q_SLOTS:
         QTest::newRow("run into unknown") << VDeviceClient::readRequest(1, 3, 50, 10) << 2;
         QTest::newRow("no such input") << VDeviceClient::readRequest(1, 4, 0, 1) << 2;
         QTest::newRow("quantity 0") << VDeviceClient::readRequest(1, 3, 0, 0) << 3;
+        QTest::newRow("past the event block") << writeRegisters(2005, {0, 0, 0, 0, 0, 0, 0, 0}) << 2;
         QTest::newRow("setting without access") << writeOne(6, 322, 250) << 4;
         QTest::newRow("breaker without access") << writeOne(5, 49, 0xFF00) << 4;
         QTest::newRow("coil value") << writeOne(5, 49, 0x1234) << 3;
@@ -261,13 +263,53 @@ private Q_SLOTS:
         QCOMPARE(reg(read(4, 0xFE2A, 1), 0), uint16_t(3)); // nothing left
     }
 
-    void stationAddressOption()
+    // Requests of every function over the whole address space, well framed
+    // or not, sent in bursts: the device must still answer afterwards.
+    void randomFramesNeverStopTheDevice()
+    {
+        login();
+        QRandomGenerator rng(1970);
+        const int functions[] = {1, 2, 3, 4, 5, 6, 16, 7, 43};
+        const int hot[] = {0, 8, 136, 139, 322, 1000, 2000, 2100, 3000, 3211, 4446, 0xFE00, 0xFE2A, 0xFF80, 0xFF87};
+        for (int burst = 0; burst < 40; ++burst) {
+            QByteArray frames;
+            for (int i = 0; i < 20; ++i) {
+                const int f = functions[rng.bounded(9)];
+                const int a = rng.bounded(4) ? hot[rng.bounded(15)] + rng.bounded(16) : rng.bounded(65536);
+                const int q = rng.bounded(3) ? rng.bounded(1, 40) : rng.bounded(65536);
+                QByteArray fr = VDeviceClient::readRequest(rng.bounded(3) ? 1 : 0, f, a, q);
+                if (f == 16) {
+                    const int n = rng.bounded(1, 12);
+                    fr[4] = 0;
+                    fr[5] = char(n);
+                    fr.append(char(2 * n));
+                    for (int k = 0; k < 2 * n; ++k)
+                        fr.append(char(rng.bounded(256)));
+                }
+                frames += rng.bounded(20) ? VDeviceClient::withCrc(fr) : fr;
+            }
+            m_dev.send(frames);
+            m_dev.readQuiet(30);
+        }
+        m_dev.readQuiet(400);
+        QCOMPARE(m_dev.process().state(), QProcess::Running);
+        QCOMPARE(read(3, 0, 8).size(), 21);
+    }
+
+    void stationAddressOptionAndLog()
     {
         m_dev.stop();
-        QVERIFY(m_dev.start({QStringLiteral("--link"), QStringLiteral("modbus"), QStringLiteral("--address"), QStringLiteral("7")}));
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("frames.log"));
+        QVERIFY(m_dev.start({QStringLiteral("--link"), QStringLiteral("modbus"), QStringLiteral("--address"),
+                             QStringLiteral("7"), QStringLiteral("--log"), log}));
         QCOMPARE(m_dev.modbus(VDeviceClient::readRequest(7, 3, 0, 8), 21).size(), 21);
         m_dev.send(VDeviceClient::withCrc(VDeviceClient::readRequest(1, 3, 0, 8)));
         QCOMPARE(m_dev.readQuiet(), QByteArray());
+        m_dev.stop();
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("07 03 00 00 00 08 44 6A\n01 03 00 00 00 08 44 0C\n"));
     }
 
 private:

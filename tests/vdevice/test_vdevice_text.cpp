@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -77,6 +78,8 @@ private Q_SLOTS:
         QCOMPARE(m_dev.command(cp1251::encode(QStringLiteral("SETSSTR 4 1 262145 \"Новый объект\""))), QByteArray("OK"));
         QCOMPARE(m_dev.command("SETPHASES 2 1 131087 5"), QByteArray("OK"));
         QCOMPARE(m_dev.command("SETSVAL 3 1 196610 63"), QByteArray("OK"));
+        QCOMPARE(m_dev.command("SETSVAL 5 1 327687 258"), QByteArray("OK")); // relay 2 of slot 0
+        QCOMPARE(m_dev.command("SETSVAL 5 1 327687 2064"), QByteArray("OK")); // МТЗ-2 сраб.
         QCOMPARE(m_dev.command("SAVE"), QByteArray("OK"));
 
         const XmlDocument menu = parse(m_dev.command("GETSUBITEMS 5 0 0"));
@@ -104,6 +107,7 @@ private Q_SLOTS:
         QTest::newRow("phase not offered") << QByteArray("SETPHASES 5 1 327682 1 2 5");
         QTest::newRow("string by SETSVAL") << QByteArray("SETSVAL 4 1 262145 5");
         QTest::newRow("unknown id") << QByteArray("SETSVAL 5 1 999 1");
+        QTest::newRow("no such signal") << QByteArray("SETSVAL 5 1 327687 17");
         QTest::newRow("missing value") << QByteArray("SETSVAL 5 1 327683");
     }
     void settingsRefused()
@@ -286,6 +290,33 @@ private Q_SLOTS:
         m_dev.send(QByteArray("\x00\xFF\x01\r\n", 5));
         m_dev.readQuiet(100);
         QCOMPARE(text(m_dev.command("GETID")), QStringLiteral("ТЗР-7<0>"));
+    }
+
+    // Commands with arguments of every sort, sent in bursts: the device must
+    // still answer afterwards.
+    void randomCommandsNeverStopTheDevice()
+    {
+        QRandomGenerator rng(2026);
+        const QList<QByteArray> words = {"GETID", "GETSUBITEMS", "SETSVAL", "SETSSTR", "SETPHASES", "SAVE",
+                                         "GETEVENTS", "GETEVENTSQTY", "DELDATEEVENTS", "GETRECCFG", "GETCHANNELINFO",
+                                         "GETSMPLS", "TIMESET", "REGSTART", "GETMSR", "X"};
+        const QList<QByteArray> args = {"0", "-1", "1", "5", "327683", "65536", "4294967296", "99999999999999999999",
+                                        "\"", "\"\"", "abc", "1.5", "-0", "\"1234\"", "\xFF\xFE", "2147483647"};
+        m_dev.command("GETID \"1234\"");
+        for (int burst = 0; burst < 20; ++burst) {
+            QByteArray lines;
+            for (int i = 0; i < 50; ++i) {
+                QByteArray line = words[rng.bounded(int(words.size()))];
+                for (int n = rng.bounded(7); n > 0; --n)
+                    line += ' ' + args[rng.bounded(int(args.size()))];
+                lines += line + '\n';
+            }
+            m_dev.send(lines);
+            m_dev.readQuiet(30);
+        }
+        m_dev.readQuiet(300);
+        QCOMPARE(m_dev.process().state(), QProcess::Running);
+        QVERIFY(text(m_dev.command("GETID")).startsWith(QStringLiteral("ТЗР-7<")));
     }
 
     void logRecordsEveryCommand()

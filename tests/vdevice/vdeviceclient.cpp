@@ -54,6 +54,20 @@ bool VDeviceClient::reopen()
     return openSlave();
 }
 
+bool VDeviceClient::attachNextLine(int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!m_process.canReadLine() && t.elapsed() < timeoutMs)
+        m_process.waitForReadyRead(50);
+    if (!m_process.canReadLine())
+        return false;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    return openSlave();
+}
+
 void VDeviceClient::stop()
 {
     if (m_fd >= 0)

@@ -19,6 +19,8 @@ public:
     QString slavePath() const { return m_path; }
     QProcess &process() { return m_process; }
     bool reopen(); // close the line and open it again (as a port is reopened)
+    // Waits for the next slave path on the device's output (after a replug) and opens it.
+    bool attachNextLine(int timeoutMs = 5000);
 
     void send(const QByteArray &bytes);
     // One text reply: the bytes up to and including the line feed (without it in the result).

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <cstdio>
 
 using xmlutil::item;
 
@@ -75,7 +76,12 @@ bool Device::load(const QString &folder, QString *error)
             return false;
         settings.setDescSelReply(xmlutil::renderElement(doc.root()));
     }
-    return loadData(dir.filePath(QStringLiteral("device.xml")), error);
+    if (!loadData(dir.filePath(QStringLiteral("device.xml")), error))
+        return false;
+    if (!settings.isEmpty() && settings.deviceName() != name)
+        std::fprintf(stderr, "vdevice: the settings describe \"%s\", the device is \"%s\"\n",
+                     qPrintable(settings.deviceName()), qPrintable(name));
+    return true;
 }
 
 bool Device::loadData(const QString &path, QString *error)

@@ -172,6 +172,8 @@ bool EventLog::writesDelete(int address, const QList<uint16_t> &values) const
 // word alone steps to the next event.
 int EventLog::writeHolding(int address, const QList<uint16_t> &values)
 {
+    if (!ownsHolding(address) || address - m_cmdBase + values.size() > m_command.size())
+        return 2;
     for (int k = 0; k < values.size(); ++k)
         m_command[address - m_cmdBase + k] = values[k];
     const int first = address - m_cmdBase, last = first + int(values.size()) - 1;

@@ -20,6 +20,7 @@ namespace {
 constexpr int kMaxLine = 4096;     // longer command lines are dropped
 constexpr qint64 kFrameGapMs = 20; // Modbus: silence that ends an unknown frame
 constexpr qint64 kStaleMs = 200;   // Modbus: an unfinished frame is dropped after this
+constexpr qint64 kUnplugDelayMs = 100; // the last reply reaches the reader before the line goes
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -204,6 +205,8 @@ void Server::frameModbus(bool idle)
 
 void Server::answer(const QByteArray &request, Reply reply)
 {
+    if (m_unplugPending || m_unplugAt >= 0)
+        return; // the line is going away: the device no longer listens
     const FaultOptions &f = m_options.faults;
     const int number = ++m_requests;
     if (f.unplugAfter == number)
@@ -283,15 +286,19 @@ void Server::pumpOutput()
     }
     if (m_unplugPending && m_out.empty()) {
         m_unplugPending = false;
-        closeLine();
-        if (m_options.faults.replugMs >= 0)
-            m_replugAt = now() + m_options.faults.replugMs;
+        m_unplugAt = now() + kUnplugDelayMs;
     }
 }
 
 void Server::onIdle()
 {
     const qint64 t = now();
+    if (m_unplugAt >= 0 && t >= m_unplugAt) {
+        m_unplugAt = -1;
+        closeLine();
+        if (m_options.faults.replugMs >= 0)
+            m_replugAt = t + m_options.faults.replugMs;
+    }
     if (m_replugAt >= 0 && t >= m_replugAt) {
         m_replugAt = -1;
         QString error;
@@ -318,8 +325,10 @@ qint64 Server::nextWakeMs() const
         consider(m_out.front().due > now() ? m_out.front().due : now() + 1);
     if (m_replugAt >= 0)
         consider(m_replugAt);
+    if (m_unplugAt >= 0)
+        consider(m_unplugAt);
     if (m_options.modbus && !m_in.isEmpty())
-        consider(m_lastInput + kFrameGapMs);
+        consider(m_lastInput + (modbusprotocol::requestLength(m_in) < 0 ? kFrameGapMs : kStaleMs));
     if (m_options.faults.strayMs > 0)
         consider(m_lastTraffic + m_options.faults.strayMs);
     return wake;

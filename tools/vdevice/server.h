@@ -56,6 +56,7 @@ private:
     int m_requests = 0;
     int m_dropped = 0;
     bool m_unplugPending = false;
+    qint64 m_unplugAt = -1;
     qint64 m_replugAt = -1;
     bool m_stop = false;
 };

@@ -250,8 +250,26 @@ QString SettingsStore::store(XmlNode s, const QString &type, const QStringList &
         limit = s.firstChild(QStringLiteral("list")).children(QStringLiteral("enumList")).size() - 1;
     if (n < 0 || n > limit)
         return QStringLiteral("ERROR OUT OF RANGE");
+    if (type == QLatin1String("discrete") && !isSignalCode(n))
+        return QStringLiteral("ERROR NO SUCH SIGNAL");
     s.setAttribute(QStringLiteral("V"), QString::number(n));
     return QStringLiteral("OK");
+}
+
+// A discrete setting names one of the selectable signals, or none (0).
+bool SettingsStore::isSignalCode(qint64 code) const
+{
+    if (code == 0)
+        return true;
+    const QList<XmlNode> entries =
+        m_working.root().firstChild(QStringLiteral("DESCSEL")).children(QStringLiteral("P"));
+    const int firstIo = entries.isEmpty() ? 1 : attrInt(entries[0], "Tab");
+    for (int i = 1; i < entries.size(); ++i) {
+        const int m = attrInt(entries[i], "M"), s = attrInt(entries[i], "S");
+        if (code == (i < firstIo ? s * 2048 + m * 8 : m * 128 + attrInt(entries[i], "Tab") * 8 + s))
+            return true;
+    }
+    return false;
 }
 
 void SettingsStore::commit()

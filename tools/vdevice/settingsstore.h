@@ -17,6 +17,7 @@ class SettingsStore
 public:
     bool load(const XmlDocument &menuDocument, QString *error);
     bool isEmpty() const { return m_working.isEmpty(); }
+    QString deviceName() const { return m_working.root().attribute(QStringLiteral("name")); }
 
     // Text protocol replies.
     QString descSelReply() const;
@@ -49,6 +50,7 @@ private:
     uint16_t encodeRegister(const XmlNode &s, int offset) const;
     int decodeRegisters(XmlNode s, int offset, const QList<uint16_t> &values, int *consumed);
     QStringList analogNames() const;
+    bool isSignalCode(qint64 code) const;
 
     QString m_descSel;
     XmlDocument m_working;
