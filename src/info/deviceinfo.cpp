@@ -9,6 +9,7 @@
 #include "link/identification.h"
 #include "link/link.h"
 #include "link/modbusrequest.h"
+#include "link/requestkinds.h"
 #include "settings/configuration.h"
 
 namespace {
@@ -43,8 +44,8 @@ DeviceInfo::DeviceInfo(Link &link, Identification &identification, QObject *pare
     : QObject(parent), m_link(link), m_identification(identification)
 {
     ClearInfo();
-    m_link.onTextReply(kTextKind, [this](const QString &reply) { onInfoReply(reply); });
-    for (int kind = kFirstModbusKind; kind < kFirstModbusKind + 7; ++kind)
+    m_link.onTextReply(textkind::GetInfo, [this](const QString &reply) { onInfoReply(reply); });
+    for (int kind = binarykind::InfoFirst; kind <= binarykind::Address; ++kind)
         m_link.onBinaryReply(kind, [this, kind](const QByteArray &reply) { onRegisters(kind, reply); });
 }
 
@@ -109,9 +110,9 @@ void DeviceInfo::QueryDeviceInfo()
     m_link.trace().begin();
     Q_EMIT changed();
     if (m_link.connection().ModbusMode())
-        sendRegisterRead(kFirstModbusKind);
+        sendRegisterRead(binarykind::InfoFirst);
     else
-        m_link.SendTextCommand(QStringLiteral("GETINFO"), kTextKind);
+        m_link.SendTextCommand(QStringLiteral("GETINFO"), textkind::GetInfo);
 }
 
 // No device, or one that is not of the family: with a feature waiting, the
@@ -153,7 +154,7 @@ void DeviceInfo::onInfoReply(const QString &reply)
 
 void DeviceInfo::sendRegisterRead(int kind)
 {
-    const RegisterRead &read = kReads[kind - kFirstModbusKind];
+    const RegisterRead &read = kReads[kind - binarykind::InfoFirst];
     const int address = m_link.connection().ModbusAddress();
     m_link.SendModbusRequest(modbus::readHolding(address, read.first, read.count), kind);
 }
@@ -162,10 +163,10 @@ void DeviceInfo::sendRegisterRead(int kind)
 // reply of another shape shows "---" in its row, and the chain goes on.
 void DeviceInfo::onRegisters(int kind, const QByteArray &reply)
 {
-    const int row = kind - kFirstModbusKind + 2;
+    const int row = kind - binarykind::InfoFirst + 2;
     const bool readReply = reply.size() >= 3 && uchar(reply.at(1)) == 3;
     const int count = readReply ? uchar(reply.at(2)) : -1;
-    if (kind < kFirstModbusKind + 6) {
+    if (kind <= binarykind::InfoLast) {
         m_device[row - 1] = readReply && count == 16 && reply.size() >= 19 ? registerText(reply.mid(3, 16)) : kUnknown;
         Q_EMIT changed();
         sendRegisterRead(kind + 1);

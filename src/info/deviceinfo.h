@@ -19,8 +19,6 @@ class DeviceInfo : public QObject
     Q_OBJECT
 public:
     static constexpr int kRows = 8;
-    static constexpr int kTextKind = 20;      // "GETINFO"
-    static constexpr int kFirstModbusKind = 1; // the seven register reads: 1..7
 
     DeviceInfo(Link &link, Identification &identification, QObject *parent = nullptr);
 

@@ -9,6 +9,7 @@
 #include "link/link.h"
 #include "link/modbusframe.h"
 #include "link/modbusrequest.h"
+#include "link/requestkinds.h"
 #include "settings/configuration.h"
 #include "settings/valuecodec.h"
 
@@ -53,16 +54,16 @@ SettingsTransfer::SettingsTransfer(Configuration &config, Link &link, Identifica
 
 void SettingsTransfer::registerHandlers()
 {
-    m_link.onTextReply(KindDescSel, [this](const QString &r) { onDescSel(r); });
-    m_link.onTextReply(KindAnalogSel, [this](const QString &r) { onAnalogSel(r); });
-    m_link.onTextReply(KindMain, [this](const QString &r) { onMain(r); });
-    m_link.onTextReply(KindMenu, [this](const QString &r) { onMenu(r); });
-    m_link.onTextReply(KindReread, [this](const QString &r) { onReread(r); });
-    m_link.onTextReply(KindSetValue, [this](const QString &r) { onSetValue(r); });
-    m_link.onTextReply(KindSave, [this](const QString &r) { onSave(r); });
-    m_link.onBinaryReply(KindRegisterRead, [this](const QByteArray &r) { onRegisterRead(r); });
-    m_link.onBinaryReply(KindRegisterWrite, [this](const QByteArray &r) { onRegisterWrite(r); });
-    m_link.onBinaryReply(KindStore, [this](const QByteArray &r) { onStore(r); });
+    m_link.onTextReply(textkind::GetDescSel, [this](const QString &r) { onDescSel(r); });
+    m_link.onTextReply(textkind::GetAnalogSel, [this](const QString &r) { onAnalogSel(r); });
+    m_link.onTextReply(textkind::GetMain, [this](const QString &r) { onMain(r); });
+    m_link.onTextReply(textkind::ReadAllMenus, [this](const QString &r) { onMenu(r); });
+    m_link.onTextReply(textkind::ReadMenu, [this](const QString &r) { onReread(r); });
+    m_link.onTextReply(textkind::WriteSetting, [this](const QString &r) { onSetValue(r); });
+    m_link.onTextReply(textkind::Save, [this](const QString &r) { onSave(r); });
+    m_link.onBinaryReply(binarykind::ReadSetting, [this](const QByteArray &r) { onRegisterRead(r); });
+    m_link.onBinaryReply(binarykind::WriteSetting, [this](const QByteArray &r) { onRegisterWrite(r); });
+    m_link.onBinaryReply(binarykind::StoreSettings, [this](const QByteArray &r) { onStore(r); });
 }
 
 // A lost connection discards the configuration only when a full read had
@@ -157,7 +158,7 @@ void SettingsTransfer::StartRead(const QString &fileOrderCode, const QString &de
         }
         m_phase = Phase::Reread;
         host.SetProgressMaximum(1);
-        requestMenu(m_currentMenu, KindReread);
+        requestMenu(m_currentMenu, textkind::ReadMenu);
         return;
     }
     if (modbus) {
@@ -170,7 +171,7 @@ void SettingsTransfer::StartRead(const QString &fileOrderCode, const QString &de
     }
     m_config.ClearConfiguration();
     m_phase = Phase::FullRead;
-    m_link.SendTextCommand(QStringLiteral("GETDESCSEL"), KindDescSel);
+    m_link.SendTextCommand(QStringLiteral("GETDESCSEL"), textkind::GetDescSel);
 }
 
 // ---- The full read over the text channel.
@@ -179,14 +180,14 @@ void SettingsTransfer::onDescSel(const QString &reply)
 {
     if (reply.isEmpty() || !m_config.ReadDescSel(reply))
         return fullReadFailed();
-    m_link.SendTextCommand(QStringLiteral("GETANALOGSEL"), KindAnalogSel);
+    m_link.SendTextCommand(QStringLiteral("GETANALOGSEL"), textkind::GetAnalogSel);
 }
 
 void SettingsTransfer::onAnalogSel(const QString &reply)
 {
     if (reply.isEmpty() || !m_config.ReadAnalogSel(reply))
         return fullReadFailed();
-    m_link.SendTextCommand(QStringLiteral("GETMAIN"), KindMain);
+    m_link.SendTextCommand(QStringLiteral("GETMAIN"), textkind::GetMain);
 }
 
 void SettingsTransfer::onMain(const QString &reply)
@@ -199,7 +200,7 @@ void SettingsTransfer::onMain(const QString &reply)
     m_link.host().SetProgressMaximum(m_config.MenuCount());
     m_config.setCurrentMenu(0);
     m_config.setReadNotSaved(true);
-    requestMenu(1, KindMenu);
+    requestMenu(1, textkind::ReadAllMenus);
 }
 
 void SettingsTransfer::requestMenu(int menuNumber, int kind)
@@ -218,7 +219,7 @@ void SettingsTransfer::onMenu(const QString &reply)
     const int done = m_config.CurrentMenu(); // menus read so far
     const bool last = done + 1 >= m_config.MenuCount();
     if (!last)
-        requestMenu(done + 2, KindMenu); // the device works on it while this one is read
+        requestMenu(done + 2, textkind::ReadAllMenus); // the device works on it while this one is read
     XmlDocument document;
     document.parseText(m_replyDocument);
     if (menusOf(document).size() != 1 || !m_config.LoadDescription(document, Configuration::DeviceMenu)) {
@@ -295,7 +296,7 @@ void SettingsTransfer::onReread(const QString &reply)
     if (m_writing && m_allMenus) {
         m_currentMenu = NextMenu(m_currentMenu);
         if (m_currentMenu > 0) {
-            requestMenu(m_currentMenu, KindReread);
+            requestMenu(m_currentMenu, textkind::ReadMenu);
             return;
         }
     }
@@ -491,7 +492,7 @@ bool SettingsTransfer::WriteNextRow()
                 for (quint16 reg : values.registers)
                     frame += word(reg);
             }
-            m_link.SendModbusRequest(frame, KindRegisterWrite);
+            m_link.SendModbusRequest(frame, binarykind::WriteSetting);
             return true;
         }
         const TextWriteCommand command = textWriteCommand(m_config, ref);
@@ -502,7 +503,7 @@ bool SettingsTransfer::WriteNextRow()
             notWritable(QStringLiteral("недопустимое значение"));
             continue;
         }
-        m_link.SendTextCommand(command.line, KindSetValue);
+        m_link.SendTextCommand(command.line, textkind::WriteSetting);
         return true;
     }
 }
@@ -534,7 +535,7 @@ void SettingsTransfer::onSetValue(const QString &reply)
     }
     m_link.host().StepProgress(kWriting);
     if (!WriteNextRow())
-        m_link.SendTextCommand(QStringLiteral("SAVE"), KindSave);
+        m_link.SendTextCommand(QStringLiteral("SAVE"), textkind::Save);
 }
 
 void SettingsTransfer::onSave(const QString &reply)
@@ -565,7 +566,7 @@ void SettingsTransfer::startTextReadBack()
         host.SetProgressMaximum(1);
     }
     host.ShowStatus(kReading + QStringLiteral("0%"), 5);
-    requestMenu(m_currentMenu, KindReread);
+    requestMenu(m_currentMenu, textkind::ReadMenu);
 }
 
 void SettingsTransfer::onRegisterWrite(const QByteArray &reply)
@@ -587,7 +588,7 @@ void SettingsTransfer::onRegisterWrite(const QByteArray &reply)
 void SettingsTransfer::sendStore()
 {
     const int address = m_link.connection().ModbusAddress();
-    m_link.SendModbusRequest(modbus::bytes({address, 6}) + word(kStoreRegister) + word(kStoreValue), KindStore);
+    m_link.SendModbusRequest(modbus::bytes({address, 6}) + word(kStoreRegister) + word(kStoreValue), binarykind::StoreSettings);
 }
 
 void SettingsTransfer::onStore(const QByteArray &reply)
@@ -640,7 +641,7 @@ bool SettingsTransfer::sendNextRead()
             const SettingRow &row = m_config.row(currentRef());
             const int address = m_link.connection().ModbusAddress();
             m_link.SendModbusRequest(modbus::readHolding(address, row.mbaddr, registerCount(m_config, currentRef())),
-                                     KindRegisterRead);
+                                     binarykind::ReadSetting);
             return true;
         }
         if (!m_allMenus)

@@ -17,12 +17,6 @@ class SettingsTransfer : public QObject
 {
     Q_OBJECT
 public:
-    // Request kinds of the chains (text: 1..7, Modbus: 8, 10, 11).
-    enum Kind : int {
-        KindDescSel = 1, KindAnalogSel = 2, KindMain = 3, KindMenu = 4, KindReread = 5, KindSetValue = 6,
-        KindSave = 7, KindRegisterRead = 8, KindRegisterWrite = 10, KindStore = 11,
-    };
-
     SettingsTransfer(Configuration &config, Link &link, Identification &identification, QObject *parent = nullptr);
 
     // "Закрыть все" before a full read replaces the configuration; false when
