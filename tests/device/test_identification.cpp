@@ -18,6 +18,8 @@ private Q_SLOTS:
     void cancelledPassword();
     void noDeviceDropsPendingFeature();
     void retryRecoversIncompleteReply();
+    void modbusExceptionShowsDashes();
+    void infoWithoutFamilyDropsFeature();
     void silenceEndsInConnectionError();
     void swappedDeviceEndsChain();
 };
@@ -125,6 +127,37 @@ void TestDeviceIdentification::retryRecoversIncompleteReply()
     QCOMPARE(device.log().count("GETINFO"), 2);
 }
 
+// The serial number read is refused on every try: its row shows "---" and
+// the rest still arrives.
+void TestDeviceIdentification::modbusExceptionShowsDashes()
+{
+    VDevice device;
+    QVERIFY(device.start("modbus", {"--exception", "2:4-6"}));
+    DeviceRig rig(device, true);
+    QVERIFY(rig.run([&] { rig.session->ShowDeviceInfo(); }));
+    QVERIFY(!rig.lost);
+    QCOMPARE(rig.session->info.deviceRow(2), QStringLiteral("7-5-1"));
+    QCOMPARE(rig.session->info.deviceRow(3), QStringLiteral("---"));
+    QCOMPARE(rig.session->info.deviceRow(4), QStringLiteral("1.07"));
+    QCOMPARE(rig.session->info.deviceRow(8), QStringLiteral("1"));
+}
+
+// A device whose information is not of the family while a feature waits:
+// the feature is dropped with a message, not silently.
+void TestDeviceIdentification::infoWithoutFamilyDropsFeature()
+{
+    VDevice device;
+    QVERIFY(device.start("usb", {"--error-reply", "2"}));
+    DeviceRig rig(device);
+    QSignalSpy dropped(&rig.session->info, &DeviceInfo::featureDropped);
+    rig.session->identification.PendingFeature = FeatureMeasurements;
+    QVERIFY(rig.run([&] { rig.session->info.ShowDeviceInfo(); }));
+    QCOMPARE(rig.session->info.deviceRow(1), QStringLiteral("Не подключено"));
+    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Устройство не подключено"));
+    QCOMPARE(dropped.count(), 1);
+    QVERIFY(rig.host.enabled);
+}
+
 void TestDeviceIdentification::silenceEndsInConnectionError()
 {
     VDevice device;
@@ -175,4 +208,4 @@ void TestDeviceIdentification::swappedDeviceEndsChain()
 }
 
 QTEST_GUILESS_MAIN(TestDeviceIdentification)
-#include "test_device_identification.moc"
+#include "test_identification.moc"

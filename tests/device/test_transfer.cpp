@@ -30,6 +30,7 @@ private Q_SLOTS:
     void modbusNeedsConfiguration();
     void writeAllWithReadBack_data();
     void writeAllWithReadBack();
+    void ignoredModbusErrorIsCounted();
     void lostFullReadDiscards();
     void lostWriteKeepsConfiguration();
     void failedInterdependenciesNeverWritten();
@@ -150,6 +151,25 @@ void TestDeviceTransfer::writeAllWithReadBack()
     QVERIFY(!rig.config.row(delay).changed); // the read-back brought the device's value
 }
 
+// "Да" with "Текущее" passes one refused register; the summary counts it.
+void TestDeviceTransfer::ignoredModbusErrorIsCounted()
+{
+    VDevice device;
+    // name, access, seven information reads, name and access again: the 12th
+    // request is the first setting, refused on every try.
+    QVERIFY(device.start("modbus", {"--exception", "2:12-14"}));
+    DeviceRig rig(device, true);
+    QVERIFY(rig.load(kDemoSettings));
+    rig.dialogs.answers = {DialogResult::YesAll, DialogResult::Yes};
+    QVERIFY(rig.run([&] { rig.session->transfer.ReadSettings(); }));
+    QVERIFY(rig.dialogs.showed(QStringLiteral("Данные считаны с ошибками\nКоличество ошибок: 1")));
+    QCOMPARE(rig.session->transfer.outcome().failedCount, 1);
+    bool asked = false;
+    for (const DialogRequest &r : rig.dialogs.shown)
+        asked = asked || r.text.startsWith(QStringLiteral("Ошибка считывания (код 2)"));
+    QVERIFY(asked);
+}
+
 // A full read that loses the device leaves no half-built configuration.
 void TestDeviceTransfer::lostFullReadDiscards()
 {
@@ -202,4 +222,4 @@ void TestDeviceTransfer::failedInterdependenciesNeverWritten()
 }
 
 QTEST_GUILESS_MAIN(TestDeviceTransfer)
-#include "test_device_transfer.moc"
+#include "test_transfer.moc"

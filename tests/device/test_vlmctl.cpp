@@ -110,4 +110,4 @@ void TestDeviceVlmctl::readEditWrite()
 }
 
 QTEST_GUILESS_MAIN(TestDeviceVlmctl)
-#include "test_device_vlmctl.moc"
+#include "test_vlmctl.moc"

@@ -127,4 +127,4 @@ void TestDeviceWindow::informationWindow()
 }
 
 QTEST_MAIN(TestDeviceWindow)
-#include "test_device_window.moc"
+#include "test_window.moc"
