@@ -1,10 +1,37 @@
 // Identification, the password loop and the information query against vdevice.
 #include "devicerig.h"
 
+#include "common/codec.h"
+#include "settings/projectplaces.h"
+
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// The demo profile copied into dir with a text of one of its files replaced
+// (settings.xml is Windows-1251, the others UTF-8).
+QString profileWith(const QTemporaryDir &dir, const QString &from, const QString &to,
+                    const QString &file = QStringLiteral("device.xml"))
+{
+    const QString other = dir.filePath("profile");
+    QDir().mkpath(other);
+    for (const QString &file : QDir(VDevice::demoProfile()).entryList(QDir::Files))
+        QFile::copy(VDevice::demoProfile() + '/' + file, other + '/' + file);
+    QFile xml(other + '/' + file);
+    const bool cp1251 = file == QLatin1String("settings.xml");
+    auto bytes = [cp1251](const QString &text) { return cp1251 ? cp1251::encode(text) : text.toUtf8(); };
+    if (xml.open(QIODevice::ReadWrite)) {
+        const QByteArray text = xml.readAll().replace(bytes(from), bytes(to));
+        xml.resize(0);
+        xml.write(text);
+    }
+    return other;
+}
+
+} // namespace
 
 class TestDeviceIdentification : public QObject
 {
@@ -22,6 +49,7 @@ private Q_SLOTS:
     void infoWithoutFamilyDropsFeature();
     void silenceEndsInConnectionError();
     void swappedDeviceEndsChain();
+    void placeFromDeviceStaysInside();
 };
 
 void TestDeviceIdentification::info_data()
@@ -175,18 +203,7 @@ void TestDeviceIdentification::silenceEndsInConnectionError()
 void TestDeviceIdentification::swappedDeviceEndsChain()
 {
     QTemporaryDir dir;
-    const QString other = dir.filePath("other");
-    QDir().mkpath(other);
-    for (const QString &file : QDir(VDevice::demoProfile()).entryList(QDir::Files)) {
-        QFile::copy(VDevice::demoProfile() + '/' + file, other + '/' + file);
-    }
-    QFile xml(other + "/device.xml");
-    QVERIFY(xml.open(QIODevice::ReadWrite));
-    QByteArray text = xml.readAll().replace(QStringLiteral("name=\"ТЗР-7\"").toUtf8(),
-                                            QStringLiteral("name=\"ТЗР-9\"").toUtf8());
-    xml.resize(0);
-    xml.write(text);
-    xml.close();
+    const QString other = profileWith(dir, "name=\"ТЗР-7\"", "name=\"ТЗР-9\"");
 
     VDevice first, second;
     QVERIFY(first.start("usb", {"--silent-after", "1"}));
@@ -205,6 +222,30 @@ void TestDeviceIdentification::swappedDeviceEndsChain()
     QVERIFY(rig.lost);
     QCOMPARE(rig.dialogs.shown.last().caption, QStringLiteral("Ошибка соединения"));
     QCOMPARE(second.log(), QStringLiteral("GETID"));
+}
+
+// The place names a device reports name folders only after sanitising: a
+// hostile object name cannot lead out of the archive root.
+void TestDeviceIdentification::placeFromDeviceStaysInside()
+{
+    QTemporaryDir dir, root;
+    VDevice device;
+    QVERIFY(device.start("usb", {}, profileWith(dir, "V=\"Демо-объект\"", "V=\"../../escape\"", "settings.xml")));
+    DeviceRig rig(device);
+    rig.session->identification.PendingFeature = FeatureMeasurements;
+    bool started = false;
+    rig.session->info.setFeatureStarter(FeatureMeasurements, [&] {
+        started = true;
+        rig.host.FinishOperation();
+    });
+    QVERIFY(rig.run([&] { rig.session->info.ShowDeviceInfo(); }));
+    QVERIFY(started);
+    QCOMPARE(rig.session->info.place().object, QStringLiteral("../../escape"));
+    const QString base = root.path() + '/';
+    const QString folder = DeviceFolder(base, rig.session->info.place(), "ТЗР-7");
+    QVERIFY2(isInsideFolder(folder, base), qPrintable(folder));
+    QVERIFY(folder.endsWith(QStringLiteral("ТЗР-7-0042/")));
+    QVERIFY(!QFileInfo::exists(root.path() + "/../escape"));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceIdentification)

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void readAll();
     void readCurrent();
     void otherDeviceTypeOffersOnlyAll();
+    void garbageMenuKeepsConfiguration();
     void modbusNeedsConfiguration();
     void writeAllWithReadBack_data();
     void writeAllWithReadBack();
@@ -102,6 +103,24 @@ void TestDeviceTransfer::otherDeviceTypeOffersOnlyAll()
     QVERIFY(question.scopeChoice);
     QVERIFY(!question.currentAllowed);
     QCOMPARE(rig.config.DeviceName(), QStringLiteral("ТЗР-9")); // refused: nothing changed
+}
+
+// The menu reply is garbage: the read ends with its message, the open
+// configuration stays and is still marked as read and not saved.
+void TestDeviceTransfer::garbageMenuKeepsConfiguration()
+{
+    VDevice device;
+    QVERIFY(device.start("usb", {"--nul-reply", "4"}));
+    DeviceRig rig(device);
+    QVERIFY(rig.load(kDemoSettings));
+    const int menus = rig.config.MenuCount();
+    rig.session->transfer.activeMenu = [] { return 2; };
+    rig.dialogs.answers = {DialogResult::Yes};
+    QVERIFY(rig.run([&] { rig.session->transfer.ReadSettings(); }));
+    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Ошибка считывания данных"));
+    QCOMPARE(rig.config.MenuCount(), menus);
+    QVERIFY(rig.config.ReadNotSaved());
+    QVERIFY(rig.host.enabled);
 }
 
 void TestDeviceTransfer::modbusNeedsConfiguration()
