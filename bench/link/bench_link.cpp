@@ -7,7 +7,11 @@
 #include "link/fakeserialport.h"
 #include "link/link.h"
 #include "link/modbusframe.h"
+#include "link/qtserialport.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -108,6 +112,56 @@ void ModbusCrcOfFrame(benchmark::State &state)
 }
 BENCHMARK(ModbusCrcOfFrame);
 
+// The same exchange over a real pseudo-terminal with vdevice answering at once:
+// what the operating system and the device process add to the link's own cost.
+void TextRequestOverPty(benchmark::State &state)
+{
+    QProcess device;
+    device.start(VLM_BIN_DIR "/vdevice", {"--profile", VLM_SOURCE_DIR "/profiles/demo", "--link", "usb"});
+    device.waitForStarted(5000);
+    QElapsedTimer started;
+    started.start();
+    while (!device.canReadLine() && started.elapsed() < 5000)
+        device.waitForReadyRead(100);
+    const QString path = QString::fromLocal8Bit(device.readLine()).trimmed();
+    QtSerialPort port;
+    SystemClock clock;
+    Connection connection;
+    ScriptedDialogService dialogs;
+    NullHost host;
+    Link link(port, clock, connection, dialogs, host);
+    connection.settings.usbPortName = path;
+    connection.FillPortLists({path});
+    if (path.isEmpty() || !link.OpenPort()) {
+        state.SkipWithError("vdevice did not start");
+        return;
+    }
+    qint64 replyBytes = 0;
+    bool done = false;
+    link.onTextReply(20, [&](const QString &r) {
+        replyBytes = r.size() + 1;
+        done = true;
+    });
+    for (auto _ : state) {
+        done = false;
+        link.SendTextCommand("GETINFO", 20);
+        while (!done && link.PendingRequest() != 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    report(state, replyBytes + 8);
+    port.ReleasePort();
+    device.terminate();
+    device.waitForFinished(3000);
+}
+BENCHMARK(TextRequestOverPty)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv); // the real port needs an event loop
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
