@@ -123,17 +123,18 @@ bool Configuration::ReadMain(const QString &reply)
     return true;
 }
 
-void Configuration::BuildDiscSel()
+bool Configuration::BuildDiscSel()
 {
     QList<MenuAddress> menus;
     for (const SettingsMenu &m : m_menus)
         menus.append(MenuAddress{m.is.index, m.is.stage});
     m_discSel = ::BuildDiscSel(m_protect, m_discrete, menus);
-    QString why;
-    if (!m_discSel.isValid(&why))
-        m_discSel.entries.clear(); // codes would name the wrong signals: offer none
+    const bool valid = m_discSel.isValid();
+    if (!valid)
+        m_discSel.entries.clear(); // codes would name the wrong signals
     m_protect.clear();
     m_discrete.clear();
+    return valid;
 }
 
 // ---- Row state rules.

@@ -105,7 +105,9 @@ public:
     bool ReadDescSel(const QString &reply);
     bool ReadAnalogSel(const QString &reply);
     bool ReadMain(const QString &reply); // appends one empty menu per pair
-    void BuildDiscSel();                 // after ReadMain
+    // After ReadMain; false when a signal's code would not fit its bit
+    // fields (the list then stays empty).
+    bool BuildDiscSel();
 
     // ---- Interdependencies.
     // Builds the links between rows and applies them. Reports the first error
@@ -173,6 +175,9 @@ private:
     void msrInpChanged(RowRef r);
     void phasesChanged(RowRef r);
     void rescale(const QList<RowRef> &floats);
+    // Every item's idx is the stored value of one of these msrInp rows.
+    bool enumListComplete(const TEnumList &list, const QList<RowRef> &inputs) const;
+    void removeIncompleteLists(RowRef listSel, const QList<RowRef> &inputs);
 
     QList<SettingsMenu> m_menus;
     QStringList m_analogSel;

@@ -337,6 +337,12 @@ bool Configuration::LoadDescription(const XmlDocument &document, LoadMode mode)
     DescriptionReader reader(*this);
     const bool ok = reader.readRoot(document.root());
     m_quiet = quietBefore;
-    Q_EMIT pagesChanged();
+    // A re-read refreshes one page's rows in place; anything else builds pages.
+    if (mode == Reread && m_currentMenu >= 1 && m_currentMenu <= m_menus.size()) {
+        for (int r = 0; r < m_menus.at(m_currentMenu - 1).rows.size(); ++r)
+            notifyRow(RowRef{m_currentMenu - 1, r});
+    } else {
+        Q_EMIT pagesChanged();
+    }
     return ok;
 }

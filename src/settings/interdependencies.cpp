@@ -60,8 +60,6 @@ private:
         return false;
     }
     SettingRow &row(RowRef r) { return config.rowRef(r); }
-    bool complete(const TEnumList &list) const;
-    void removeIncompleteLists(RowRef r);
     bool noCycles();
     bool pass1();
     void pass2();
@@ -74,32 +72,6 @@ private:
 
     friend class Configuration;
 };
-
-bool Interdependencies::complete(const TEnumList &list) const
-{
-    for (const TItems &item : list.items) {
-        bool found = false;
-        for (const Scratch &s : scratch) {
-            const SettingRow &r = config.row(s.ref);
-            if (r.lineType == FmsrInp && qint64(r.value) == item.idx) {
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            return false;
-    }
-    return true;
-}
-
-void Interdependencies::removeIncompleteLists(RowRef r)
-{
-    const QList<TEnumList> lists = row(r).enumLists;
-    for (const TEnumList &list : lists) {
-        if (!complete(list))
-            config.AddRemItem(r, 0, QLatin1Char('-') + list.name);
-    }
-}
 
 // A provider that depends, through its own providers, on the row itself would
 // make every change chase its tail.
@@ -258,7 +230,7 @@ bool Interdependencies::pass3()
                     row(ref).RelatedRows.append(p);
                 }
                 if (type == FlistSel) {
-                    removeIncompleteLists(ref);
+                    config.removeIncompleteLists(ref, row(ref).RelatedRows);
                     continue;
                 }
                 for (int j = 0; j < config.row(ref).phaseCount; ++j) {
@@ -335,9 +307,13 @@ bool Interdependencies::run()
 
 bool Configuration::ComputeInterdependencies(DialogService &dialogs)
 {
+    // The pages are shown anew at the end, not row by row on the way.
+    const bool quietBefore = m_quiet;
+    m_quiet = true;
     Interdependencies work(*this, dialogs);
     const bool ok = work.run();
     m_interdependenciesOk = ok;
+    m_quiet = quietBefore;
     Q_EMIT pagesChanged();
     return ok;
 }
@@ -395,7 +371,8 @@ void Configuration::ShowMenu(int m, bool visible)
     if (m < 0 || m >= m_menus.size() || m_menus.at(m).visible == visible)
         return;
     m_menus[m].visible = visible;
-    Q_EMIT menuVisibilityChanged(m, visible);
+    if (!m_quiet)
+        Q_EMIT menuVisibilityChanged(m, visible);
     if (!visible && !m_menus.at(m).rows.isEmpty() && m_menus.at(m).rows.first().lists[0].count() == 2) {
         m_menus[m].rows[0].lists[0].selected = 0;
         notifyRow(RowRef{m, 0});
@@ -428,7 +405,8 @@ void Configuration::ShowMenu(int m, bool visible)
         menu.tag = ++number;
         const qsizetype dot = menu.caption.indexOf(QLatin1Char('.'));
         menu.caption = QString::number(number) + (dot >= 0 ? menu.caption.mid(dot) : QStringLiteral(". ") + menu.name);
-        Q_EMIT menuCaptionChanged(k);
+        if (!m_quiet)
+            Q_EMIT menuCaptionChanged(k);
     }
 }
 

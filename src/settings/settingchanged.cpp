@@ -163,19 +163,28 @@ void Configuration::msrInpChanged(RowRef ref)
         rowRef(ref).value = row(ref).lists[0].choices.at(choice).idx;
     for (RowRef w : row(ref).ListSelUsers) {
         SetNumItem(w, 0, 0, int(row(w).value));
-        // The inputs W's lists need are its own providers.
-        QList<RowRef> providers = row(w).RelatedRows;
-        for (const TEnumList &list : QList<TEnumList>(row(w).enumLists)) {
-            bool whole = true;
-            for (const TItems &item : list.items) {
-                bool found = false;
-                for (RowRef p : providers)
-                    found = found || (row(p).lineType == FmsrInp && qint64(row(p).value) == item.idx);
-                whole = whole && found;
-            }
-            if (!whole)
-                AddRemItem(w, 0, minus(list.name));
-        }
+        removeIncompleteLists(w, row(w).RelatedRows);
+    }
+}
+
+bool Configuration::enumListComplete(const TEnumList &list, const QList<RowRef> &inputs) const
+{
+    for (const TItems &item : list.items) {
+        bool found = false;
+        for (RowRef p : inputs)
+            found = found || (contains(p) && row(p).lineType == FmsrInp && qint64(row(p).value) == item.idx);
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+void Configuration::removeIncompleteLists(RowRef listSel, const QList<RowRef> &inputs)
+{
+    const QList<TEnumList> lists = row(listSel).enumLists;
+    for (const TEnumList &list : lists) {
+        if (!enumListComplete(list, inputs))
+            AddRemItem(listSel, 0, minus(list.name));
     }
 }
 

@@ -243,6 +243,9 @@ bool SettingsFiles::CloseConfiguration(const SettingsFolders &folders, FlowResul
         const FlowResult result = SaveSettingsAs(folders);
         if (saved && !result.movedDataFolder.isEmpty())
             saved->movedDataFolder = result.movedDataFolder;
+        // The user wanted the edits kept: a save that did not happen keeps them open.
+        if (!result.done)
+            return false;
     }
     m_config.ClearConfiguration();
     return true;

@@ -43,7 +43,8 @@ public:
     // "Сохранить как".
     FlowResult SaveSettingsAs(const SettingsFolders &folders);
     // "Закрыть все" and before every open: may offer to save. False when the
-    // user cancelled (the configuration stays).
+    // user cancelled, or chose to save and the save did not happen (the
+    // configuration stays).
     bool CloseConfiguration(const SettingsFolders &folders, FlowResult *saved = nullptr);
     // "xml => suz, sme, smr" (true) and "suz, sme, smr => xml" (false).
     FlowResult ConvertFiles(const SettingsFolders &folders, bool toContainer);

@@ -139,6 +139,15 @@ void TestFiles::closeAsksWhenModified()
     QVERIFY(b.config.isOpen());
     QCOMPARE(b.dialogs.last().text, QStringLiteral("Текущая конфигурация ТЗР-7\nбыла изменена. Сохранить?"));
     QCOMPARE(b.dialogs.last().buttons, int(ButtonsYesNoCancel));
+    // "Да", then the save is cancelled or fails: the edits stay open.
+    b.dialogs.answer(DialogResult::Yes);
+    b.chooser.cancel();
+    QVERIFY(!b.files.CloseConfiguration(b.folders));
+    b.dialogs.answer(DialogResult::Yes);
+    b.chooser.answer(b.path(QStringLiteral("no/such/folder/a.suz")));
+    QVERIFY(!b.files.CloseConfiguration(b.folders));
+    QVERIFY(b.config.isOpen());
+    QVERIFY(b.config.ConfigModified());
     b.dialogs.answer(DialogResult::No);
     QVERIFY(b.files.CloseConfiguration(b.folders));
     QVERIFY(!b.config.isOpen());

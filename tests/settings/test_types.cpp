@@ -51,6 +51,7 @@ private Q_SLOTS:
     void demoEncodings();
     void floatEditing_data();
     void floatEditing();
+    void scaledFloatCarriesWhatItShows();
     void floatRegisters_data();
     void floatRegisters();
     void bitFields_data();
@@ -156,6 +157,24 @@ void TestTypes::floatEditing()
     QCOMPARE(config.row(r).stepLabel(), pr == QLatin1String("0") ? QStringLiteral("1")
                                        : pr == QLatin1String("1") ? QStringLiteral("0.1")
                                                                   : QStringLiteral("0.01"));
+}
+
+void TestTypes::scaledFloatCarriesWhatItShows()
+{
+    Configuration config;
+    QVERIFY(load(config, demoDocument()));
+    const RowRef r = find(config, QStringLiteral("Iср, А"), 4); // scaled by Iном = 5
+    config.userEditText(r, QStringLiteral("6.1349"));
+    config.userLeaveEditor(r);
+    QCOMPARE(config.row(r).editorText, QStringLiteral("6.13"));
+    QCOMPARE(textWriteCommand(config, r).argument, QStringLiteral("1.226"));
+    QCOMPARE(registerWrite(config, r).registers, QList<quint16>{613});
+    QVERIFY(config.SettingsDocument().renderText().contains(QStringLiteral("V=\"1.226\" paseSelStngID=\"327682;\"")));
+    // Typed beyond the range: the shown limit, 40 x 5.
+    config.userEditText(r, QStringLiteral("500"));
+    config.userLeaveEditor(r);
+    QCOMPARE(config.row(r).editorText, QStringLiteral("200"));
+    QCOMPARE(textWriteCommand(config, r).argument, QStringLiteral("40"));
 }
 
 void TestTypes::floatRegisters_data()

@@ -1,0 +1,90 @@
+// vlmctl check, report and map on the demo profile and on a bad file.
+#include "fixture.h"
+
+#include "settings/configurationinfo.h"
+#include "settings/settingsreport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace fixture;
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QString out, err;
+};
+
+Run vlmctl(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(VLM_BIN_DIR "/vlmctl"), args);
+    Run r;
+    if (!p.waitForFinished(30000))
+        return r;
+    r.code = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// The text after its first line (the time it was made).
+QByteArray withoutTime(const QByteArray &text)
+{
+    return text.mid(text.indexOf('\n'));
+}
+
+} // namespace
+
+class TestVlmctl : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void checkDemo();
+    void checkBadFile();
+    void reportAndMap();
+};
+
+void TestVlmctl::checkDemo()
+{
+    const Run r = vlmctl({QStringLiteral("check"), demoPath()});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, demoPath() + QStringLiteral(": \"ТЗР-7\", меню 10 (показано 8), уставок 74, взаимосвязи вычислены\n"));
+}
+
+void TestVlmctl::checkBadFile()
+{
+    QTemporaryDir dir;
+    const QString bad = dir.filePath(QStringLiteral("bad.suz"));
+    QFile f(bad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a container of a settings description");
+    f.close();
+    const Run r = vlmctl({QStringLiteral("check"), bad});
+    QCOMPARE(r.code, 1);
+    QCOMPARE(r.err, QStringLiteral("vlmctl: Неверный формат файла:\n") + bad + QLatin1Char('\n'));
+    QCOMPARE(vlmctl({QStringLiteral("check")}).code, 2);
+}
+
+void TestVlmctl::reportAndMap()
+{
+    QTemporaryDir dir;
+    Configuration config;
+    QVERIFY(load(config, demoDocument()));
+    ConfigurationInfo info;
+    ReadConfigurationInfo(config, info);
+    for (const bool map : {false, true}) {
+        const QString out = dir.filePath(map ? QStringLiteral("map.txt") : QStringLiteral("report.txt"));
+        const Run r = vlmctl({map ? QStringLiteral("map") : QStringLiteral("report"), demoPath(), QStringLiteral("-o"), out});
+        QCOMPARE(r.code, 0);
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(withoutTime(f.readAll()), withoutTime(SettingsText(config, info, map, QDateTime::currentDateTime())));
+    }
+    QCOMPARE(vlmctl({QStringLiteral("map"), demoPath(), QStringLiteral("-o"), dir.filePath(QStringLiteral("no/dir/m.txt"))}).code, 1);
+}
+
+QTEST_GUILESS_MAIN(TestVlmctl)
+#include "test_vlmctl.moc"
