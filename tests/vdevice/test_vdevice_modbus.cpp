@@ -3,6 +3,7 @@
 
 #include "common/codec.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
@@ -183,6 +184,8 @@ private Q_SLOTS:
         QCOMPARE(read(2, 4451, 1).at(3), char(1)); // closing allowed now
         QCOMPARE(read(2, 4455, 1).at(3), char(1)); // opened by command
         QCOMPARE(reg(read(3, 1320, 1), 0), uint16_t(0));
+        QCOMPARE(reg(read(4, 102, 1), 0), uint16_t(0)); // no load current through an open breaker
+        QVERIFY(qAbs(int16_t(reg(read(4, 118, 1), 0)) - 5800) < 100); // the bus voltage stays
         // Control switched off at the panel: no command passes.
         QCOMPARE(m_dev.modbus(writeOne(6, 3211, 0), 8).size(), 8);
         QCOMPARE(int(m_dev.modbus(writeOne(5, 48, 0xFF00), 5)[2]), 4);
@@ -192,6 +195,29 @@ private Q_SLOTS:
         QCOMPARE(read(2, 4446, 2).at(3), char(1));
         QCOMPARE(m_dev.modbus(writeOne(5, 16, 0), 8), VDeviceClient::withCrc(writeOne(5, 16, 0)));
         QCOMPARE(m_dev.modbus(writeOne(5, 17, 0), 8).size(), 8);
+    }
+
+    // A profile whose "Запрет Управления" indicator is lit: with interlocks
+    // nothing may be switched, without them the breaker obeys.
+    void prohibitionIndicatorBlocksSwitching()
+    {
+        m_dev.stop();
+        QTemporaryDir dir;
+        QVERIFY(VDeviceClient::copyDemoProfile(dir.path(), {QStringLiteral("device.xml")}));
+        QFile in(VDeviceClient::demoProfile() + QStringLiteral("/device.xml"));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QFile out(dir.filePath(QStringLiteral("device.xml")));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(in.readAll().replace("<input address=\"4449\" value=\"0\"/>", "<input address=\"4449\" value=\"1\"/>"));
+        out.close();
+        QVERIFY(m_dev.start({QStringLiteral("--link"), QStringLiteral("modbus"), QStringLiteral("--profile"), dir.path()}));
+        login();
+        QCOMPARE(read(2, 4449, 1).at(3), char(1));
+        QCOMPARE(int(m_dev.modbus(writeOne(5, 49, 0xFF00), 5)[2]), 4);
+        QCOMPARE(read(2, 4446, 1).at(3), char(1)); // still closed
+        QCOMPARE(m_dev.modbus(writeOne(6, 3211, 2), 8).size(), 8);
+        QCOMPARE(m_dev.modbus(writeOne(5, 49, 0xFF00), 8).size(), 8);
+        QCOMPARE(read(2, 4446, 1).at(3), char(0));
     }
 
     void eventWindowAndRecords()

@@ -125,9 +125,7 @@ private Q_SLOTS:
         const QByteArray own = m_dev.command("GETDESCSEL");
         m_dev.stop();
         QTemporaryDir dir;
-        for (const char *f : {"device.xml", "settings.xml", "measurements.xml", "events.xml"})
-            QVERIFY(QFile::copy(VDeviceClient::demoProfile() + QLatin1Char('/') + QLatin1String(f),
-                                dir.filePath(QLatin1String(f))));
+        QVERIFY(VDeviceClient::copyDemoProfile(dir.path(), {QStringLiteral("descsel.xml")}));
         QVERIFY(m_dev.start({QStringLiteral("--profile"), dir.path()}));
         const XmlDocument rebuilt = parse(m_dev.command("GETDESCSEL"));
         const XmlDocument expected = parse(own);
@@ -364,8 +362,7 @@ private Q_SLOTS:
     void brokenProfileFileIsNamed()
     {
         QTemporaryDir dir;
-        for (const char *f : {"settings.xml", "measurements.xml", "events.xml"})
-            QFile::copy(VDeviceClient::demoProfile() + QLatin1Char('/') + QLatin1String(f), dir.filePath(QLatin1String(f)));
+        QVERIFY(VDeviceClient::copyDemoProfile(dir.path(), {QStringLiteral("device.xml")}));
         QFile bad(dir.filePath(QStringLiteral("device.xml")));
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write("<device name=\"X\"><events><E time=\"yesterday\"/></events></device>");

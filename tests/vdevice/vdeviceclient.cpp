@@ -1,6 +1,8 @@
 #include "vdeviceclient.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,6 +17,14 @@ VDeviceClient::~VDeviceClient()
 QString VDeviceClient::demoProfile()
 {
     return QStringLiteral(VLM_SOURCE_DIR "/profiles/demo");
+}
+
+bool VDeviceClient::copyDemoProfile(const QString &folder, const QStringList &except)
+{
+    for (const QString &f : QDir(demoProfile()).entryList(QDir::Files))
+        if (!except.contains(f) && !QFile::copy(demoProfile() + QLatin1Char('/') + f, folder + QLatin1Char('/') + f))
+            return false;
+    return true;
 }
 
 bool VDeviceClient::start(const QStringList &args)

@@ -34,6 +34,8 @@ public:
     QByteArray modbus(const QByteArray &frame, int expected, int timeoutMs = 2000);
 
     static QString demoProfile();
+    // Copies the demo profile's files but those named into a folder (a profile to vary).
+    static bool copyDemoProfile(const QString &folder, const QStringList &except = {});
     static uint16_t crcModbus(const QByteArray &bytes);
     static uint16_t crcCcitt(const QByteArray &bytes);
     static QByteArray withCrc(QByteArray frame);

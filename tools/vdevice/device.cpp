@@ -118,6 +118,7 @@ bool Device::loadData(const QString &path, QString *error)
         v.primary = attrDouble(q, "primary", 0);
         v.ratio = attrDouble(q, "ratio", 1);
         v.noise = attrDouble(q, "noise", 0.005);
+        v.load = attrInt(q, "load", 0) != 0;
         if (q.hasAttribute(QStringLiteral("angle")))
             v.angle = attrDouble(q, "angle", 0);
         quantities.insert(attr(q, "name"), v);

@@ -95,7 +95,8 @@ Reading Measurements::read(const Entry &entry)
     const Quantity q = m_quantities.value(entry.name);
     auto *rng = QRandomGenerator::global();
     Reading r;
-    r.primary = q.primary * (1.0 + (rng->generateDouble() - 0.5) * 2 * q.noise);
+    const double level = q.load && !m_breakerClosed ? 0.0 : q.primary;
+    r.primary = level * (1.0 + (rng->generateDouble() - 0.5) * 2 * q.noise);
     r.secondary = r.primary / (q.ratio != 0 ? q.ratio : 1);
     if (q.angle) {
         double a = *q.angle + (rng->generateDouble() - 0.5) * 1.0;

@@ -17,6 +17,7 @@ struct Quantity
     double ratio = 1;              // primary / secondary
     std::optional<double> angle;   // degrees; none for quantities without a phasor
     double noise = 0.005;          // relative spread of the magnitude
+    bool load = false;             // a load quantity: 0 while the breaker is open
 };
 
 struct Reading
@@ -34,7 +35,11 @@ public:
     // Check values by name: a number, "uptime" (seconds since start) or
     // "breaker" (1 while the breaker is closed).
     void setCheckValues(const QHash<QString, QString> &values) { m_checkValues = values; }
-    void setBreakerClosed(bool closed) { m_breakerClosed = closed; }
+    void setBreakerClosed(bool closed)
+    {
+        m_breakerClosed = closed;
+        m_snapshot.clear(); // the load changes at once
+    }
 
     // Text protocol.
     QString allMsrReply() const;

@@ -102,24 +102,27 @@ ParseResult parseOptions(const QStringList &arguments, Options *options, QString
         {"log", "FILE", "Write every command line or Modbus frame (hex) received."},
         {"pace", "BAUD", "Send replies at the line rate of BAUD (10 bits a byte)."},
         {"turnaround", "MS", "Wait MS ms before each reply."},
-        {"drop", "N", "Fault: drop the first N replies."},
-        {"silent-after", "K", "Fault: no reply after request K."},
-        {"split", "P[:MS]", "Fault: replies in P pieces, MS ms apart."},
-        {"lf-inside", "SET", "Fault: line feed inside the reply, none at the end."},
-        {"no-lf", "SET", "Fault: reply without line feed."},
-        {"error-reply", "SET", "Fault: reply \"ERROR\"."},
-        {"nul-reply", "SET", "Fault: reply a single NUL."},
-        {"bad-crc", "SET", "Fault: wrong Modbus checksum."},
-        {"exception", "C:SET", "Fault: Modbus exception code C."},
-        {"late-id", "MS", "Fault: identification MS ms late."},
-        {"stray", "MS", "Fault: stray bytes after MS ms idle."},
-        {"busy", "N", "Fault: \"Busy\" for the next N recorder requests."},
-        {"record-error", "N", "Fault: download of record N ends in \"Error\"."},
-        {"unplug", "K[:MS]", "Fault: close the line after request K, reopen after MS."},
+        {"drop", "N", nullptr},
+        {"silent-after", "K", nullptr},
+        {"split", "P[:MS]", nullptr},
+        {"lf-inside", "SET", nullptr},
+        {"no-lf", "SET", nullptr},
+        {"error-reply", "SET", nullptr},
+        {"nul-reply", "SET", nullptr},
+        {"bad-crc", "SET", nullptr},
+        {"exception", "C:SET", nullptr},
+        {"late-id", "MS", nullptr},
+        {"stray", "MS", nullptr},
+        {"busy", "N", nullptr},
+        {"record-error", "N", nullptr},
+        {"unplug", "K[:MS]", nullptr},
     };
-    for (const Opt &o : opts)
-        p.addOption(QCommandLineOption(QString::fromLatin1(o.name), QString::fromLatin1(o.text),
-                                       QString::fromLatin1(o.value)));
+    for (const Opt &o : opts) {
+        QCommandLineOption option(QString::fromLatin1(o.name), QString::fromLatin1(o.text), QString::fromLatin1(o.value));
+        if (!o.text) // the fault options have their own section of the help
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+        p.addOption(option);
+    }
     if (!p.parse(arguments)) {
         *message = p.errorText();
         return ParseResult::Error;

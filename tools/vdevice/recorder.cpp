@@ -133,7 +133,7 @@ std::optional<QString> Recorder::channelReply(int channel) const
     return QStringLiteral("<CHANNEL Type=\"%1\" Desc=\"%2\" ValueDesc=\"%3\" Mull=\"%4\" Offset=\"0\" Delay=\"0\" "
                           "Min=\"%5\" Max=\"%6\"/>")
         .arg(c.type).arg(xmlutil::escape(c.name), xmlutil::escape(c.unit))
-        .arg(analog ? numbers::format(c.mull) : QString::number(c.bit))
+        .arg(analog ? numbers::format(c.mull) : QStringLiteral("0"))
         .arg(analog ? -32768 : 0).arg(analog ? 32767 : 1);
 }
 
@@ -298,7 +298,7 @@ uint16_t Recorder::readInput(int address) const
             return textRegister(c.name, 18, j - 1);
         if (j <= 11)
             return textRegister(c.unit, 4, j - 10);
-        uint32_t mull = uint32_t(c.bit);
+        uint32_t mull = 0; // status channels: no multiplier
         if (c.type == ChannelSpec::Analog) {
             const float f = float(c.mull);
             std::memcpy(&mull, &f, 4);

@@ -53,8 +53,6 @@ bool Server::openLine(QString *error)
 {
     if (!m_pty.open(error))
         return false;
-    std::printf("%s\n", m_pty.slavePath().toLocal8Bit().constData());
-    std::fflush(stdout);
     if (!m_options.symlink.isEmpty()) {
         const QFileInfo link(m_options.symlink);
         if (link.exists() && !link.isSymLink()) {
@@ -67,6 +65,9 @@ bool Server::openLine(QString *error)
             return false;
         }
     }
+    // The path is printed last: whoever reads it finds the link in place.
+    std::printf("%s\n", m_pty.slavePath().toLocal8Bit().constData());
+    std::fflush(stdout);
     m_in.clear();
     m_lastTraffic = now();
     return true;
@@ -88,10 +89,14 @@ int Server::run()
 {
     if (::pipe(g_signalPipe) != 0)
         return 1;
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGUSR1, onSignal);
-    std::signal(SIGPIPE, SIG_IGN);
+    // sigaction keeps the handler installed after each delivery.
+    struct sigaction action{};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGTERM, SIGINT, SIGUSR1})
+        sigaction(s, &action, nullptr);
+    action.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &action, nullptr);
     if (!m_options.logFile.isEmpty()) {
         m_log.setFileName(m_options.logFile);
         if (!m_log.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
@@ -130,9 +135,9 @@ int Server::run()
             if (::read(STDIN_FILENO, buf, sizeof buf) <= 0)
                 m_stop = true;
         }
+        onIdle(); // first, so that a pause before new bytes still ends the frame before them
         if (m_pty.isOpen() && (fds[2].revents & POLLIN))
             readLine();
-        onIdle();
         pumpOutput();
     }
     return 0;

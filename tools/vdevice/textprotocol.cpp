@@ -1,6 +1,7 @@
 #include "textprotocol.h"
 
 #include "device.h"
+#include "xmlutil.h"
 #include "common/codec.h"
 #include "common/numbers.h"
 
@@ -77,7 +78,7 @@ QString info(Device &d, const Args &)
 {
     QString out = QStringLiteral("<INFO><VariantOKS>1</VariantOKS>");
     for (const char *key : {"OrderCode", "SerialNmbr", "VersionFW", "Object", "Substation", "Connection", "ModBusAddr"})
-        out += QStringLiteral("<%1>%2</%1>").arg(QLatin1String(key), d.infoValue(QLatin1String(key)).toHtmlEscaped());
+        out += QStringLiteral("<%1>%2</%1>").arg(QLatin1String(key), xmlutil::escape(d.infoValue(QLatin1String(key))));
     return out + QStringLiteral("</INFO>");
 }
 

@@ -59,7 +59,8 @@ int intItem(const XmlNode &node, const QString &name, int fallback)
 
 QString escape(const QString &text)
 {
-    return text.toHtmlEscaped();
+    // A line feed would end the reply line early.
+    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("&#10;")).replace(QLatin1Char('\r'), QLatin1String("&#13;"));
 }
 
 } // namespace xmlutil

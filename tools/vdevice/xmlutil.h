@@ -21,7 +21,7 @@ QString renderChildren(const XmlNode &element);
 QString item(const XmlNode &node, const QString &name, const QString &fallback = QString());
 int intItem(const XmlNode &node, const QString &name, int fallback = 0);
 
-// Text with the XML special characters escaped, for replies built by hand.
+// Text with the XML special characters and line breaks escaped, for replies built by hand.
 QString escape(const QString &text);
 
 } // namespace xmlutil
