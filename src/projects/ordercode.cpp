@@ -74,8 +74,9 @@ bool LoadOrderCode(const QString &path, TOrderData &order)
 
 QString serialWithEnding(const QString &serial, const QString &number)
 {
-    const QString base = serial.isEmpty() ? QStringLiteral("00000000") : serial;
-    return base.left(qMax(0, base.size() - 4)) + number;
+    if (serial.isEmpty())
+        return QStringLiteral("00000000") + number;
+    return serial.left(qMax(0, serial.size() - 4)) + number;
 }
 
 bool RewriteConfiguration(const QString &source, const QString &target, const DevicePlaceNames &place,

@@ -48,7 +48,7 @@ bool RewriteConfiguration(const QString &source, const QString &target, const De
                           const QString &number, const TOrderData &order);
 
 // The serial number with its last four characters replaced by number; an empty
-// one counts as eight zeros.
+// one becomes eight zeros followed by number.
 QString serialWithEnding(const QString &serial, const QString &number);
 
 // The entry of the number field: a whole number padded to four digits, or

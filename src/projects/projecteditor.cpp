@@ -314,7 +314,7 @@ bool ProjectEditor::RenameFolder(const QModelIndex &index, const QString &oldTex
         const QString file = settingsFileOf(device);
         if (!QFileInfo::exists(file)) {
             m_dialogs.message(QStringLiteral("Поиск устройства"),
-                              QStringLiteral("Файл: ") + from + file.mid(to.size()) + QLatin1Char('\n') +
+                              QStringLiteral("Файл: ") + QDir::toNativeSeparators(from + file.mid(to.size())) + QLatin1Char('\n') +
                                   QStringLiteral("не найден. Переименовать невозможно"),
                               IconError);
             continue;
@@ -324,7 +324,7 @@ bool ProjectEditor::RenameFolder(const QModelIndex &index, const QString &oldTex
         backups.append(FileBackup::of(pathIni));
         TOrderData order;
         LoadOrderCode(file, order);
-        if (!RewriteConfiguration(file, file, names, number, order)) {
+        if (!isStrictlyInside(m_root, file) || !RewriteConfiguration(file, file, names, number, order)) {
             m_dialogs.message(QStringLiteral("Перезепись файла"), QStringLiteral("Ошибка перезаписи файла конфигурации"),
                               IconError);
             return undo();
@@ -337,49 +337,62 @@ bool ProjectEditor::RenameFolder(const QModelIndex &index, const QString &oldTex
 
 bool ProjectEditor::DeleteNode(const QModelIndex &index)
 {
-    const int kind = m_tree.kind(index);
-    if (kind == KindRoot) {
-        const QString caption = QStringLiteral("Удаление проектов");
-        if (m_tree.rowCount(index) == 0 ||
-            m_dialogs.ShowDialog(caption, QStringLiteral("Вы действительно хотите удалить все проекты?"), IconQuestion,
-                                 ButtonsYesCancel) != DialogResult::Yes)
-            return false;
-        if (!projectfiles::removeContents(m_root)) {
-            m_dialogs.message(caption, QStringLiteral("Ошибка удаления"), IconError);
-            return false;
-        }
-        m_tree.clear();
-        m_dialogs.message(caption, QStringLiteral("Все проекты успешно удалены"), IconInformation);
-        return true;
+    switch (m_tree.kind(index)) {
+    case KindRoot: return deleteAll();
+    case KindDevice: return deleteDevice(index);
+    case -1: return false;
+    default: return deleteLevel(index);
     }
-    const QString name = m_tree.text(index);
-    if (kind == KindDevice) {
-        const QString caption = QStringLiteral("Удаление конфигурации");
-        if (m_dialogs.ShowDialog(caption, QStringLiteral("Вы действительно хотите удалить \"%1\"?").arg(name),
-                                 IconQuestion, ButtonsYesCancel) != DialogResult::Yes)
-            return false;
-        const QString file = settingsFileOf(index);
-        const QString pathIni = QFileInfo(file).path() + QLatin1Char('/') + kPathIni;
-        bool ok = isStrictlyInside(m_root, file);
-        for (const QString &f : {file, pathIni}) {
-            // A file already removed by hand counts as deleted.
-            if (ok && (QFileInfo::exists(f) || QFileInfo(f).isSymLink()))
-                ok = QFile::remove(f);
-        }
-        if (!ok) {
-            m_dialogs.message(caption, QStringLiteral("Ошибка удаление конфигурация ") + name, IconError);
-            return false;
-        }
-        m_tree.removeNode(index);
-        projectfiles::removeEmptyFolders(QFileInfo(file).path(), m_root);
-        m_dialogs.message(caption, QStringLiteral("Конфигурация \"%1\" успешно удалена").arg(name), IconInformation);
-        return true;
+}
+
+bool ProjectEditor::deleteAll()
+{
+    const QString caption = QStringLiteral("Удаление проектов");
+    if (m_tree.rowCount(m_tree.rootIndex()) == 0 ||
+        m_dialogs.ShowDialog(caption, QStringLiteral("Вы действительно хотите удалить все проекты?"), IconQuestion,
+                             ButtonsYesCancel) != DialogResult::Yes)
+        return false;
+    if (!projectfiles::removeContents(m_root)) {
+        m_dialogs.message(caption, QStringLiteral("Ошибка удаления"), IconError);
+        return false;
     }
+    m_tree.clear();
+    m_dialogs.message(caption, QStringLiteral("Все проекты успешно удалены"), IconInformation);
+    return true;
+}
+
+bool ProjectEditor::deleteDevice(const QModelIndex &device)
+{
+    const QString name = m_tree.text(device);
+    const QString caption = QStringLiteral("Удаление конфигурации");
+    if (m_dialogs.ShowDialog(caption, QStringLiteral("Вы действительно хотите удалить \"%1\"?").arg(name),
+                             IconQuestion, ButtonsYesCancel) != DialogResult::Yes)
+        return false;
+    const QString file = settingsFileOf(device);
+    const QString pathIni = QFileInfo(file).path() + QLatin1Char('/') + kPathIni;
+    bool ok = isStrictlyInside(m_root, file);
+    for (const QString &f : {file, pathIni}) {
+        // A file already removed by hand counts as deleted.
+        if (ok && (QFileInfo::exists(f) || QFileInfo(f).isSymLink()))
+            ok = QFile::remove(f);
+    }
+    if (!ok) {
+        m_dialogs.message(caption, QStringLiteral("Ошибка удаление конфигурация ") + name, IconError);
+        return false;
+    }
+    m_tree.removeNode(device);
+    projectfiles::removeEmptyFolders(QFileInfo(file).path(), m_root);
+    m_dialogs.message(caption, QStringLiteral("Конфигурация \"%1\" успешно удалена").arg(name), IconInformation);
+    return true;
+}
+
+bool ProjectEditor::deleteLevel(const QModelIndex &index)
+{
     static const QStringList words{QStringLiteral("объекта"), QStringLiteral("подстанции"),
                                    QStringLiteral("присоединения")};
-    const QString word = words.at(kind - 1);
+    const QString word = words.at(m_tree.kind(index) - 1);
     const QString caption = QStringLiteral("Удаление ") + word;
-    if (m_dialogs.ShowDialog(caption, QStringLiteral("Вы действительно хотите удалить: \"%1\"?").arg(name),
+    if (m_dialogs.ShowDialog(caption, QStringLiteral("Вы действительно хотите удалить: \"%1\"?").arg(m_tree.text(index)),
                              IconQuestion, ButtonsYesCancel) != DialogResult::Yes)
         return false;
     const QString folder = trimSlash(folderOf(index));
@@ -531,6 +544,16 @@ bool ProjectEditor::ChangeDeviceNumber(const QModelIndex &device, bool orderCode
         if (entry.isEmpty())
             return false;
     }
+    return applyDeviceChange(device, names, entry, orderCode);
+}
+
+// Folder first, then the settings file and "Path.ini"; a failure puts all back.
+bool ProjectEditor::applyDeviceChange(const QModelIndex &device, DevicePlaceNames names, const QString &entry,
+                                      bool orderCode)
+{
+    QString type;
+    splitDeviceName(names.device, &type, nullptr);
+    const QString file = settingsFileOf(device);
     const QString caption = QStringLiteral("Изменение номера");
     if (!QFileInfo::exists(file)) {
         m_dialogs.message(QStringLiteral("Поиск устройства"),
@@ -555,7 +578,7 @@ bool ProjectEditor::ChangeDeviceNumber(const QModelIndex &device, bool orderCode
             renameFolder(to, from);
         return false;
     };
-    if (!RewriteConfiguration(target, target, names, entry, m_order)) {
+    if (!isStrictlyInside(m_root, target) || !RewriteConfiguration(target, target, names, entry, m_order)) {
         m_dialogs.message(caption, QStringLiteral("Ошибка изменения файла конфигурации"), IconError);
         return undo();
     }

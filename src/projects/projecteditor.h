@@ -67,6 +67,10 @@ Q_SIGNALS:
 
 private:
     bool RenameFolder(const QModelIndex &index, const QString &oldText, const QString &newText);
+    bool applyDeviceChange(const QModelIndex &device, DevicePlaceNames names, const QString &entry, bool orderCode);
+    bool deleteAll();
+    bool deleteDevice(const QModelIndex &device);
+    bool deleteLevel(const QModelIndex &index);
     bool deviceTaken(const QModelIndex &parent, const QString &name) const;
     QString proposeNumber(const QModelIndex &parent, const QString &type) const;
     QString askNumber(const QModelIndex &parent, const QString &type, const QString &proposed, int mode);

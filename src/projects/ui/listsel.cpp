@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 
 namespace {
 
@@ -152,13 +153,27 @@ void TListSel::openPopup(int pos)
     list->setStyleSheet(QStringLiteral("QListWidget { background: #fffbf0; }"));
     list->setCursor(Qt::PointingHandCursor);
     list->setMouseTracking(true);
-    for (const QChar letter : c->letters)
-        list->addItem(QString(letter));
+    list->setFrameShape(QFrame::Box);
+    list->setLineWidth(1);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setUniformItemSizes(true);
+    for (const QChar letter : c->letters) {
+        auto *item = new QListWidgetItem(QString(letter), list);
+        item->setSizeHint(QSize(0, kRowHeight));
+        item->setTextAlignment(Qt::AlignCenter);
+    }
+    // One character per alternative: 7 pixels for it and 10 more, at least 20;
+    // five rows show, more scroll and make room for the bar.
     const int rows = int(c->letters.size());
     int width = qMax(20, 7 * 1 + 10);
-    if (rows > kVisibleRows)
+    if (rows > kVisibleRows) {
         width += 16;
-    list->setFixedSize(width, kRowHeight * qMin(rows, kVisibleRows) + 4);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        list->verticalScrollBar()->setFixedWidth(16);
+    } else {
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    list->setFixedSize(width + 2, kRowHeight * qMin(rows, kVisibleRows) + 2);
     list->setCurrentRow(qMax(0, c->letters.indexOf(c->edit->text().isEmpty() ? QChar() : c->edit->text().at(0))));
     list->move(c->edit->mapToGlobal(QPoint(0, c->edit->height())));
     connect(list, &QListWidget::itemEntered, list, [list](QListWidgetItem *item) { list->setCurrentItem(item); });
@@ -168,6 +183,8 @@ void TListSel::openPopup(int pos)
     m_popupPos = pos;
     setLetterColour(c->edit, Qt::blue);
     list->show();
+    if (rows <= kVisibleRows)
+        list->scrollToTop(); // all fit: nothing is scrolled away
     list->setFocus();
 }
 

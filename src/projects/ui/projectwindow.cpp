@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -39,7 +41,6 @@ protected:
         const QColor chosen = device ? QColor(Qt::cyan) : QColor(Qt::white);
         option->palette.setColor(QPalette::Text, normal);
         option->palette.setColor(QPalette::HighlightedText, chosen);
-        option->palette.setColor(QPalette::Highlight, QColor(0, 0, 128));
         option->features |= QStyleOptionViewItem::HasDecoration;
         option->icon = iconOf(kind);
         option->decorationSize = QSize(16, 16);
@@ -79,6 +80,9 @@ ProjectWindow::ProjectWindow(ProjectEditor &editor, DialogService &dialogs, Desk
     font.setPixelSize(13);
     font.setBold(true);
     m_view->setFont(font);
+    QPalette palette = m_view->palette();
+    palette.setColor(QPalette::Highlight, QColor(0, 0, 128));
+    m_view->setPalette(palette);
     m_view->viewport()->installEventFilter(this);
     m_view->installEventFilter(this);
     setCentralWidget(m_view);
@@ -273,13 +277,20 @@ void ProjectWindow::collapseAll()
 
 void ProjectWindow::help()
 {
-    m_desktop.openPath(QCoreApplication::applicationDirPath() + QStringLiteral("/Prodex_help.chm"));
+    // The help file beside the program; in a build tree, the guide of the sources.
+    const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/Prodex_help.chm");
+    const QString guide = QStringLiteral(VLM_SOURCE_DIR "/docs/guide-prodex.md");
+    const QString path = QFileInfo::exists(help) || !QFileInfo::exists(guide) ? help : guide;
+    if (!QFileInfo::exists(path) || !m_desktop.openPath(path))
+        m_dialogs.message(QStringLiteral("Справка"),
+                          QStringLiteral("Не удалось открыть файл справки:\n") + QDir::toNativeSeparators(help),
+                          IconWarning);
 }
 
 void ProjectWindow::about()
 {
     m_dialogs.message(QStringLiteral("О программе"),
                       QStringLiteral("Prodex\nРедактор проектов\nВерсия ") + QStringLiteral(VLM_VERSION) +
-                          QStringLiteral("\n2026"),
+                          QStringLiteral("\n") + QStringLiteral(__DATE__).right(4),
                       IconInformation);
 }
