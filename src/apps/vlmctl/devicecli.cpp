@@ -12,12 +12,24 @@
 
 namespace devicecli {
 
+namespace {
+
+// A message takes the place of the progress line instead of trailing it.
+void clearProgressLine()
+{
+    if (::isatty(STDERR_FILENO))
+        std::fputs("\r\033[K", stderr);
+}
+
+} // namespace
+
 const char *const kOptionsUsage = "[--port PATH] [--link usb|modbus] [--address N] [--baud RATE] "
                                   "[--parity none|odd|even] [--timeout MS] [--password TEXT] [--yes] [--config FILE]";
 
 DialogResult CliDialogs::ShowDialog(const DialogRequest &request)
 {
     const QString text = QString(request.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    clearProgressLine();
     if (request.isNotice() || request.buttons == ButtonsNone) {
         cli::err(request.caption + QStringLiteral(": ") + text);
         return DialogResult::Yes;
@@ -35,7 +47,7 @@ TerminalHost::TerminalHost() : m_tty(::isatty(STDERR_FILENO) != 0) {}
 TerminalHost::~TerminalHost()
 {
     if (m_lineOpen)
-        std::fputs("\n", stderr);
+        clearProgressLine();
 }
 
 void TerminalHost::FinishOperation()
@@ -49,7 +61,8 @@ void TerminalHost::ShowStatus(const QString &text, int)
 {
     if (!m_tty)
         return;
-    std::fprintf(stderr, "\r\033[K%s", text.toUtf8().constData());
+    clearProgressLine();
+    std::fputs(text.toUtf8().constData(), stderr);
     std::fflush(stderr);
     m_lineOpen = true;
 }
@@ -114,12 +127,12 @@ bool DeviceCommand::parse(const QStringList &args, QStringList *positional, QStr
         } else if (a == QLatin1String("--config")) {
             m_configPath = v;
         } else {
-            *error = QStringLiteral("bad option %1 %2").arg(a, v);
+            *error = QStringLiteral("bad option %1 %2; options: %3").arg(a, v, QString::fromLatin1(kOptionsUsage));
             return false;
         }
     }
     if (portPath.isEmpty()) {
-        *error = QStringLiteral("--port PATH is required");
+        *error = QStringLiteral("--port PATH is required; options: ") + QString::fromLatin1(kOptionsUsage);
         return false;
     }
     // The port named is listed whatever the system lists (a pseudo-terminal is not).
