@@ -28,6 +28,8 @@ private Q_SLOTS:
     void readCurrent();
     void otherDeviceTypeOffersOnlyAll();
     void garbageMenuKeepsConfiguration();
+    void rereadOfAnotherMenuIsRefused();
+    void unsavedAddressEditDoesNotSteerLink();
     void modbusNeedsConfiguration();
     void writeAllWithReadBack_data();
     void writeAllWithReadBack();
@@ -121,6 +123,48 @@ void TestDeviceTransfer::garbageMenuKeepsConfiguration()
     QCOMPARE(rig.config.MenuCount(), menus);
     QVERIFY(rig.config.ReadNotSaved());
     QVERIFY(rig.host.enabled);
+}
+
+// The open page's settings are not the ones the device sends for that menu
+// (another id): nothing is applied to them.
+void TestDeviceTransfer::rereadOfAnotherMenuIsRefused()
+{
+    VDevice device;
+    QVERIFY(device.start("usb"));
+    DeviceRig rig(device);
+    QVERIFY(rig.load(kDemoSettings));
+    XmlDocument document = rig.config.SettingsDocument();
+    XmlNode second = document.root().children("SMENU").at(1);
+    XmlNode first = second.children("S").first();
+    first.setAttribute("id", "131999");
+    rig.config.ClearConfiguration();
+    QVERIFY(rig.config.LoadDescription(document, Configuration::File));
+    rig.config.ComputeInterdependencies(rig.dialogs);
+    const QString before = rig.config.row(1, 1).currentValue[0];
+    rig.session->transfer.activeMenu = [] { return 2; };
+    rig.dialogs.answers = {DialogResult::Yes};
+    QVERIFY(rig.run([&] { rig.session->transfer.ReadSettings(); }));
+    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Ошибка считывания данных"));
+    QCOMPARE(rig.config.row(1, 1).currentValue[0], before);
+}
+
+// An edit of "Modbus адрес" that was not saved does not decide where the
+// requests go: the device at the stored address still answers.
+void TestDeviceTransfer::unsavedAddressEditDoesNotSteerLink()
+{
+    VDevice device;
+    QVERIFY(device.start("modbus"));
+    DeviceRig rig(device, true);
+    rig.session->info.takeLinkParameters = true;
+    QVERIFY(rig.load(kDemoSettings));
+    const RowRef address = rowOf(rig.config, 262148);
+    rig.config.userEditText(address, "5");
+    rig.config.userLeaveEditor(address);
+    QVERIFY(rig.config.row(address).changed);
+    QVERIFY(rig.run([&] { rig.session->ShowDeviceInfo(); }));
+    QCOMPARE(rig.connection.settings.modbusAddress, QStringLiteral("1"));
+    QCOMPARE(rig.session->info.deviceRow(1), QStringLiteral("ТЗР-7"));
+    QCOMPARE(rig.session->info.fileRow(8), QStringLiteral("5")); // the file column shows the edit
 }
 
 void TestDeviceTransfer::modbusNeedsConfiguration()
