@@ -27,6 +27,7 @@ private Q_SLOTS:
     void cleanup();
     void readThenWriteThroughMenus();
     void informationWindow();
+    void lostConnectionFreesTheGate();
 
 private:
     void trigger(const char *name);
@@ -124,6 +125,21 @@ void TestDeviceWindow::informationWindow()
     yes->click();
     QCOMPARE(info.deviceText(1), QStringLiteral("---"));
     QVERIFY(!info.isVisible());
+}
+
+// After "Ошибка соединения" the gate is free: the next operation runs at once.
+void TestDeviceWindow::lostConnectionFreesTheGate()
+{
+    device.stop();
+    QVERIFY(device.start("usb", {"--silent-after", "3"}));
+    dialogs.answers = {DialogResult::YesAll};
+    trigger("ReadM");
+    waitIdle();
+    QCOMPARE(dialogs.shown.last().caption, QStringLiteral("Ошибка соединения"));
+    QCOMPARE(main->gate().runningOperation(), int(OpNone));
+    QVERIFY(main->gate().StartOperation(OpDeviceInfo));
+    QCOMPARE(main->gate().PendingOperation(), int(OpNone));
+    waitIdle();
 }
 
 QTEST_MAIN(TestDeviceWindow)

@@ -34,6 +34,12 @@ DeviceWindows::DeviceWindows(TMain &main, DialogService &dialogs, std::unique_pt
             [this] { m_connection->SaveConnectionSettings(configIniPath(m_main.WorkFolder())); });
     connect(m_connection.get(), &Connection::changed, this, &DeviceWindows::showLinkStatus);
     connect(&m_session->link, &Link::chainAbandoned, this, &DeviceWindows::chainAbandoned);
+    connect(&m_session->info, &DeviceInfo::featureDropped, this, [this](int feature) {
+        if (feature == FeatureMeasurements)
+            m_main.gate().setAutoRead(AutoReadKind::Measurements, false);
+        else if (feature == FeatureEvents)
+            m_main.gate().setAutoRead(AutoReadKind::Events, false);
+    });
     m_connection->FillPortLists(m_port->ListPorts());
     showLinkStatus();
 }
@@ -61,11 +67,13 @@ void DeviceWindows::showLinkStatus()
     m_main.setLinkStatus(text);
 }
 
-// A lost connection unlocks the controls but ends no operation: the gate is
-// told, or every later operation would wait behind it.
+// A lost connection stops automatic reading and unlocks the controls but ends
+// no operation: the gate is told, or every later operation would wait behind it.
 void DeviceWindows::chainAbandoned()
 {
     OperationGate &gate = m_main.gate();
+    gate.setAutoRead(AutoReadKind::Measurements, false);
+    gate.setAutoRead(AutoReadKind::Events, false);
     if (gate.runningOperation() != OpNone && m_session->link.PendingRequest() == 0)
         gate.FinishOperation();
 }
