@@ -167,6 +167,7 @@ private:
     void notifyRow(RowRef r);
     void markChangedQuiet(RowRef r);
     bool setupSetting(RowRef r, const TXMLdata &data, bool firstTime);
+    bool setupStatic(RowRef r, const TXMLdata &data);
     bool setupPhases(RowRef r, const TXMLdata &data);
     bool checkValue(const SettingRow &row, const QString &V) const;
     void clearAllMarks();

@@ -116,8 +116,3 @@ DropDown::Edit DropDown::AddRemItem(const QString &textWithSign)
         ++selected;
     return countBefore == 1 ? Edit::Changed : Edit::None;
 }
-
-void DropDown::clear()
-{
-    *this = DropDown();
-}

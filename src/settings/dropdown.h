@@ -38,6 +38,4 @@ public:
     // "-" + label removes, "+" + label puts back at its place in choice order.
     // Returns Changed when the row must be marked changed.
     Edit AddRemItem(const QString &text);
-
-    void clear();
 };

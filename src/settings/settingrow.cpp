@@ -71,12 +71,6 @@ void SettingRow::showScaledValue()
     NewVarControl();
 }
 
-bool SettingRow::inRange(double shown) const
-{
-    const double v = numbers::roundHalfEven(shown, pr) / Scale;
-    return v >= min && v <= max;
-}
-
 int SettingRow::bitOfBox(int box) const
 {
     return LSBFirst == 1 ? box - 1 : bits - box;

@@ -78,8 +78,6 @@ struct SettingRow
     void NewVarControl();
     // Shows the stored value scaled, then NewVarControl.
     void showScaledValue();
-    // Is the shown value (editor text) inside the range?
-    bool inRange(double shown) const;
 
     // Bit field: box p (1-based, left to right) and its bit; the boxes' text.
     int bitOfBox(int box) const;

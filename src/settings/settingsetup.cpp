@@ -54,81 +54,87 @@ bool readValue16(const QString &V, qint64 lo, qint64 &out)
 
 bool Configuration::setupSetting(RowRef r, const TXMLdata &d, bool firstTime)
 {
-    SettingRow &row = rowRef(r);
-    const bool complete = firstTime || row.lineType == Fphases || row.lineType == ForderCode;
-    if (complete) {
-        switch (row.lineType) {
-        case Fsel:
-            row.lists[0].exists = true;
-            row.lists[0].choices.clear();
-            for (int i = 0; i < d.L.size(); ++i)
-                row.lists[0].choices.append(TItems{d.L.at(i), i});
-            row.defaultNumber = double(numbers::parseInt(d.D));
-            row.ProviderIds = toIds(d.providers);
-            break;
-        case Ffloat:
-            row.pr = int(d.pr);
-            row.min = d.min;
-            row.max = d.max;
-            row.defaultNumber = numbers::parseDouble(d.D);
-            row.ProviderIds = toIds(d.providers);
-            break;
-        case Fstring:
-            row.defaultText = d.D;
-            break;
-        case Fbitfield:
-            row.originalBits = int(d.bits);
-            row.bits = qMin(int(d.bits), kMaxShownBits);
-            row.LSBFirst = int(d.LSBFirst);
-            row.captionList = d.L;
-            row.defaultNumber = double(numbers::parseInt(d.D));
-            splitBitName(row);
-            break;
-        case Fphases:
-            if (!setupPhases(r, d))
-                return false;
-            break;
-        case Fdiscrete:
-            row.lists[0].exists = true;
-            row.pr = int(d.pr);
-            row.min = d.min;
-            row.max = d.max;
-            row.defaultNumber = numbers::parseDouble(d.D);
-            row.lists[0].choices.clear();
-            for (int i = 0; i < m_discSel.size(); ++i)
-                row.lists[0].choices.append(TItems{m_discSel.entries.at(i).label, i + 1});
-            break;
-        case FmsrInp:
-            row.lists[0].exists = true;
-            row.ProviderIds = toIds(d.providers);
-            row.ExcludeIds = toIds(d.excludes);
-            row.nomCoefIStngID = quint32(d.nomCoefIStngID);
-            row.nomCoefUStngID = quint32(d.nomCoefUStngID);
-            break;
-        case FlistSel:
-            row.lists[0].exists = true;
-            row.enumLists = d.enumLists;
-            row.lists[0].choices.clear();
-            for (int i = 0; i < d.enumLists.size(); ++i)
-                row.lists[0].choices.append(TItems{d.enumLists.at(i).name, i});
-            row.ProviderIds = toIds(d.providers);
-            break;
-        case ForderCode:
-            row.cells = d.cells;
-            row.defaultText = d.D;
-            row.ro = 1;
-            break;
-        case Fvoid:
-            return false;
-        }
-    }
-    if (row.lineType == Fphases) {
+    const TLineType type = row(r).lineType;
+    // Phases and order codes take everything from the description every time.
+    if ((firstTime || type == Fphases || type == ForderCode) && !setupStatic(r, d))
+        return false;
+    if (type == Fphases) {
         UnChange(r);
         return true;
     }
-    if (!checkValue(row, d.V))
+    if (!checkValue(row(r), d.V))
         return false;
     applyValue(r, d.V);
+    return true;
+}
+
+bool Configuration::setupStatic(RowRef r, const TXMLdata &d)
+{
+    SettingRow &row = rowRef(r);
+    switch (row.lineType) {
+    case Fsel:
+        row.lists[0].exists = true;
+        row.lists[0].choices.clear();
+        for (int i = 0; i < d.L.size(); ++i)
+            row.lists[0].choices.append(TItems{d.L.at(i), i});
+        row.defaultNumber = double(numbers::parseInt(d.D));
+        row.ProviderIds = toIds(d.providers);
+        break;
+    case Ffloat:
+        row.pr = int(d.pr);
+        row.min = d.min;
+        row.max = d.max;
+        row.defaultNumber = numbers::parseDouble(d.D);
+        row.ProviderIds = toIds(d.providers);
+        break;
+    case Fstring:
+        row.defaultText = d.D;
+        break;
+    case Fbitfield:
+        row.originalBits = int(d.bits);
+        row.bits = qMin(int(d.bits), kMaxShownBits);
+        row.LSBFirst = int(d.LSBFirst);
+        row.captionList = d.L;
+        row.defaultNumber = double(numbers::parseInt(d.D));
+        splitBitName(row);
+        break;
+    case Fphases:
+        if (!setupPhases(r, d))
+            return false;
+        break;
+    case Fdiscrete:
+        row.lists[0].exists = true;
+        row.pr = int(d.pr);
+        row.min = d.min;
+        row.max = d.max;
+        row.defaultNumber = numbers::parseDouble(d.D);
+        row.lists[0].choices.clear();
+        for (int i = 0; i < m_discSel.size(); ++i)
+            row.lists[0].choices.append(TItems{m_discSel.entries.at(i).label, i + 1});
+        break;
+    case FmsrInp:
+        row.lists[0].exists = true;
+        row.ProviderIds = toIds(d.providers);
+        row.ExcludeIds = toIds(d.excludes);
+        row.nomCoefIStngID = quint32(d.nomCoefIStngID);
+        row.nomCoefUStngID = quint32(d.nomCoefUStngID);
+        break;
+    case FlistSel:
+        row.lists[0].exists = true;
+        row.enumLists = d.enumLists;
+        row.lists[0].choices.clear();
+        for (int i = 0; i < d.enumLists.size(); ++i)
+            row.lists[0].choices.append(TItems{d.enumLists.at(i).name, i});
+        row.ProviderIds = toIds(d.providers);
+        break;
+    case ForderCode:
+        row.cells = d.cells;
+        row.defaultText = d.D;
+        row.ro = 1;
+        break;
+    case Fvoid:
+        return false;
+    }
     return true;
 }
 

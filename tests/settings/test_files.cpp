@@ -58,6 +58,7 @@ class TestFiles : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void openDemo();
+    void openDialog();
     void openBadFiles_data();
     void openBadFiles();
     void openWithBrokenLinksStaysOpen();
@@ -85,6 +86,23 @@ void TestFiles::openDemo()
     QCOMPARE(b.host.statuses, QStringList{QStringLiteral("Файл успешно загружен")});
     QVERIFY(b.dialogs.shown().isEmpty());
     QVERIFY(b.config.SettingsFileName().isEmpty()); // the first save asks for a name
+}
+
+void TestFiles::openDialog()
+{
+    Bench b;
+    b.chooser.cancel();
+    QVERIFY(b.files.OpenSettingsFile(b.folders).cancelled);
+    QCOMPARE(b.chooser.last().startFolder, b.folders.DataFolder);
+    QCOMPARE(b.chooser.last().filter, QStringLiteral("Файл уставок (*.suz)|*.suz"));
+    QVERIFY(QDir().mkpath(b.path(QStringLiteral("Проекты"))));
+    b.folders.AdminMode = true;
+    b.chooser.answer(b.copyDemo(QStringLiteral("Проекты/d.xml")));
+    const FlowResult r = b.files.OpenSettingsFile(b.folders);
+    QVERIFY(r.done);
+    QCOMPARE(b.chooser.last().startFolder, b.path(QStringLiteral("Проекты/")));
+    QCOMPARE(b.chooser.last().filter, QStringLiteral("Файл уставок (*.suz;*.xml)|*.suz;*.xml"));
+    QCOMPARE(r.movedDataFolder, b.folders.DataFolder);
 }
 
 void TestFiles::openBadFiles_data()
