@@ -69,6 +69,7 @@ void Configuration::ClearConfiguration()
     const bool wasModified = m_configModified;
     m_configModified = false;
     m_readNotSaved = false;
+    m_linksFailed = false;
     m_settingsFileName.clear();
     setPagesShown(false);
     setWindowTitle(QStringLiteral("VLM"));

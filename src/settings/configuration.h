@@ -113,8 +113,9 @@ public:
     // Builds the links between rows and applies them. Reports the first error
     // through the dialogs and returns false.
     bool ComputeInterdependencies(DialogService &dialogs);
-    // False after the last computation failed: such a configuration is never written to a device.
-    bool interdependenciesOk() const { return m_interdependenciesOk; }
+    // The last computation failed: the configuration may be viewed and saved
+    // but must not be written to a device.
+    bool InterdependenciesFailed() const { return m_linksFailed; }
     // The change handler of every row (1-based numbers).
     void SettingChanged(bool changed, int menuNumber, int rowNumber);
     void ApplyOrderCode(RowRef orderRow, bool clearMarks);
@@ -192,9 +193,9 @@ private:
     bool m_configModified = false;
     bool m_readNotSaved = false;
     bool m_pagesShown = false;
+    bool m_linksFailed = false;
     int m_currentMenu = 0;
     bool m_quiet = false;        // no row signals while a document is read
     QList<RowRef> m_propagating; // rows whose change is being propagated
     QString m_loadError;
-    bool m_interdependenciesOk = true;
 };

@@ -312,7 +312,7 @@ bool Configuration::ComputeInterdependencies(DialogService &dialogs)
     m_quiet = true;
     Interdependencies work(*this, dialogs);
     const bool ok = work.run();
-    m_interdependenciesOk = ok;
+    m_linksFailed = !ok;
     m_quiet = quietBefore;
     Q_EMIT pagesChanged();
     return ok;

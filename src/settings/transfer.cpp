@@ -109,7 +109,7 @@ void SettingsTransfer::WriteSettings()
         return;
     }
     // Rows whose links could not be worked out may hold values that belong together badly.
-    if (!m_config.interdependenciesOk()) {
+    if (m_config.InterdependenciesFailed()) {
         m_outcome.message = QStringLiteral("Критическая ошибка вычисления взаимосвязей");
         m_link.dialogs().message(QStringLiteral("Ошибка записи"), m_outcome.message, IconError);
         m_link.host().FinishOperation();

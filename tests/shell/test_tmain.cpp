@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 #include <QUuid>
 #include <QWheelEvent>
@@ -54,10 +55,12 @@ private Q_SLOTS:
     void closeAskesAboutChanges();
     void closeWithRequestPendingStillOffersToSave();
     void failedOrCancelledSaveKeepsTheConfiguration();
+    void failedLinksMayBeSavedButNotWritten();
     void wheelNeverChangesADropDown();
     void activePageByPosition();
     void controlsLockAndProgress();
     void manualsOpenTheirOwnFiles();
+    void featureWindowsToggleBesideTheMainWindow();
 
 private:
     TMain *make(const QStringList &arguments = {});
@@ -361,6 +364,37 @@ void TestTMain::failedOrCancelledSaveKeepsTheConfiguration()
     QVERIFY(dialogs->texts().join(QLatin1Char('\n')).contains(QStringLiteral("Не удалось сохранить или создать файл")));
 }
 
+void TestTMain::failedLinksMayBeSavedButNotWritten()
+{
+    // A list setting that limits itself: the links cannot be computed.
+    XmlDocument document;
+    QVERIFY(document.parseText(QStringLiteral(
+        "<MENU name=\"T\"><SMENU name=\"A\" note=\"n\" index=\"1\" stage=\"0\" maxStageStngID=\"0\" menuID=\"1\">"
+        "<S name=\"s\" id=\"65537\" type=\"sel\" mbaddr=\"1\" linkedMenuIdx=\"0\" ro=\"0\" L=\"a;b;\" D=\"0\" V=\"1\""
+        " maxItemIdxStngID=\"65537;\" /></SMENU></MENU>")));
+    const QString path = work->path() + QStringLiteral("/loop.suz");
+    QVERIFY(SaveDocumentFile(document, path));
+    make();
+    int writes = 0;
+    main->gate().setOperation(OpWriteSettings, [&] { ++writes; main->gate().FinishOperation(); });
+    QVERIFY(main->LoadSettingsFile(path));
+    QVERIFY(main->config().isOpen());
+    QVERIFY(dialogs->last().text.startsWith(QStringLiteral("Критическая ошибка вычисления взаимосвязей файла:\n")));
+
+    action("WriteM")->trigger();
+    QCOMPARE(writes, 0);
+    QCOMPARE(dialogs->last().icon, int(IconWarning));
+    QVERIFY(main->gate().isIdle());
+
+    chooser->answer(work->path() + QStringLiteral("/kept.suz"));
+    main->SaveSettingsAs();
+    QVERIFY(QFile::exists(work->path() + QStringLiteral("/kept.suz")));
+
+    openDemo(); // a sound configuration is written as usual
+    action("WriteM")->trigger();
+    QCOMPARE(writes, 1);
+}
+
 void TestTMain::wheelNeverChangesADropDown()
 {
     openDemo();
@@ -451,6 +485,30 @@ void TestTMain::manualsOpenTheirOwnFiles()
     QCOMPARE(desktop.opened, QStringList{manual});
     action("Helpmm")->trigger();
     QCOMPARE(desktop.opened.last(), work->path() + QStringLiteral("/VLM_help.chm"));
+}
+
+void TestTMain::featureWindowsToggleBesideTheMainWindow()
+{
+    make();
+    main->show();
+    auto *measurements = main->findChild<QToolButton *>(QStringLiteral("ShowMsr"));
+    auto *events = main->findChild<QToolButton *>(QStringLiteral("ShowEvent"));
+    QVERIFY(!measurements->isEnabled()); // no window yet
+    QWidget msr, log;
+    main->setFeatureWindow(FeatureWindow::Measurements, &msr);
+    main->setFeatureWindow(FeatureWindow::Events, &log);
+    measurements->click();
+    QVERIFY(msr.isVisible());
+    QVERIFY(measurements->isChecked());
+    QVERIFY(msr.windowFlags() & Qt::WindowStaysOnTopHint);
+    events->click();
+    QVERIFY(log.isVisible());
+    QCOMPARE(log.pos(), main->pos() + QPoint(40, 90 + 35)); // below the open measurement window
+    measurements->click();
+    QVERIFY(!msr.isVisible());
+    QVERIFY(!measurements->isChecked());
+    main->setFeatureWindow(FeatureWindow::Measurements, nullptr);
+    main->setFeatureWindow(FeatureWindow::Events, nullptr);
 }
 
 QTEST_MAIN(TestTMain)

@@ -141,6 +141,10 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
 TMain::~TMain()
 {
     qApp->removeEventFilter(this);
+    // The rows go while the configuration they show still exists (a row
+    // losing the focus commits its editor).
+    delete m_pages;
+    m_pages = nullptr;
 }
 
 QAction *TMain::action(const char *name, const QString &text, void (TMain::*slot)())
@@ -421,6 +425,13 @@ void TMain::ReadDevice()
 void TMain::WriteDevice()
 {
     commitFocusedEditor();
+    if (m_config.isOpen() && m_config.InterdependenciesFailed()) {
+        m_dialogs.message(QStringLiteral("Запись данных"),
+                          QStringLiteral("Ошибка вычисления взаимосвязей конфигурации.\n"
+                                         "Запись в устройство невозможна"),
+                          IconWarning);
+        return;
+    }
     m_gate.StartOperation(OpWriteSettings);
 }
 

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Pictures of VLM's main window for the user guide: VLM is started under Xvfb
+# on the demo device's settings file and each page is taken with ImageMagick.
+# Needs: a build (build/bin/VLM, build/bin/vlmctl), xvfb-run, import, xdotool.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+out=$root/docs/screenshots
+for tool in xvfb-run import xdotool; do
+  command -v "$tool" >/dev/null || { echo "screenshots-vlm: $tool is missing" >&2; exit 1; }
+done
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home"
+"$root/build/bin/vlmctl" convert "$root/profiles/demo/settings.xml" "$work/ТЗР-7.suz"
+
+cat > "$work/take.sh" <<'INNER'
+#!/usr/bin/env bash
+set -euo pipefail
+work=$1 out=$2 bin=$3
+export VLM_HOME=$work/home LC_ALL=C.UTF-8
+"$bin/VLM" "$work/ТЗР-7.suz" &
+vlm=$!
+trap 'kill $vlm 2>/dev/null || true' EXIT
+win=
+for _ in $(seq 100); do
+  win=$(xdotool search --name 'ТЗР-7 - ' 2>/dev/null | head -1 || true)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || { echo "screenshots-vlm: VLM did not open the demo file" >&2; exit 1; }
+xdotool windowsize --sync "$win" 900 560 windowmove --sync "$win" 0 0 windowfocus --sync "$win"
+sleep 1
+shot() { # name
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/$1.png"
+}
+page() { # steps to the right
+  for _ in $(seq "$1"); do xdotool key --window "$win" ctrl+Next; sleep 0.2; done
+  sleep 0.5
+}
+shot vlm-information
+page 3 && shot vlm-configuration
+page 1 && shot vlm-protection
+INNER
+chmod +x "$work/take.sh"
+xvfb-run -a -s "-screen 0 1024x640x24" "$work/take.sh" "$work" "$out" "$root/build/bin"
+ls -1 "$out"/vlm-*.png
