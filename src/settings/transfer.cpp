@@ -469,8 +469,6 @@ bool SettingsTransfer::WriteNextRow()
             return false;
         const RowRef ref = currentRef();
         const SettingRow &row = m_config.row(ref);
-        if (row.lineType == ForderCode)
-            continue; // the order code is the device's own
         if ((row.lineType == Fsel || row.lineType == Fdiscrete) && !row.lists[0].choices.isEmpty() &&
             row.lists[0].selectedChoice() < 0) {
             notWritable(QStringLiteral("значение \"%1\" не из списка").arg(row.currentValue[0]));
