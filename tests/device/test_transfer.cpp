@@ -105,6 +105,16 @@ void TestDeviceTransfer::otherDeviceTypeOffersOnlyAll()
     QVERIFY(question.scopeChoice);
     QVERIFY(!question.currentAllowed);
     QCOMPARE(rig.config.DeviceName(), QStringLiteral("ТЗР-9")); // refused: nothing changed
+
+    // Over Modbus another type is not read at all.
+    VDevice modbus;
+    QVERIFY(modbus.start("modbus"));
+    DeviceRig other(modbus, true);
+    QVERIFY(other.load(kDemoSettings));
+    other.config.setDeviceName("ТЗР-9");
+    QVERIFY(other.run([&] { other.session->transfer.ReadSettings(); }));
+    QCOMPARE(other.dialogs.lastText(), QStringLiteral("Открытая конфигурация не совпадает\nс подключенным устройством!"));
+    QVERIFY(!modbus.log().contains("01 03 01"));
 }
 
 // The menu reply is garbage: the read ends with its message, the open
