@@ -61,6 +61,7 @@ void ReadAllSettings(benchmark::State &state)
     }
     DeviceRig rig(device);
     rig.connection.settings.usbBitRate = QString::number(kBaud);
+    rig.connection.settings.TimeOut = QStringLiteral("750"); // the program's default
     auto counting = std::make_unique<CountingPort>(std::move(rig.port));
     CountingPort *port = counting.get();
     rig.port = std::move(counting);

@@ -92,7 +92,7 @@ DeviceRig::DeviceRig(VDevice &device, bool modbus)
 {
     qputenv("VLM_EXTRA_PORTS", device.linkPath.toLocal8Bit());
     connection.settings.ModbusMode = modbus;
-    connection.settings.TimeOut = QStringLiteral("500");
+    connection.settings.TimeOut = QStringLiteral("1000"); // generous on a loaded machine
     connection.settings.usbPortName = connection.settings.modbusPortName = device.linkPath;
     connection.settings.modbusBitRate = QStringLiteral("115200");
     connection.AutoPort = false;

@@ -64,7 +64,7 @@ public:
 class DeviceRig
 {
 public:
-    // The session over the device's link, USB or Modbus, TimeOut 500 ms.
+    // The session over the device's link, USB or Modbus, TimeOut 1000 ms.
     explicit DeviceRig(VDevice &device, bool modbus = false);
     ~DeviceRig();
 

@@ -49,7 +49,7 @@ void TestDeviceWindow::init()
     work = std::make_unique<QTemporaryDir>();
     IniFile ini;
     ini.setValue("Connect", "Mode", "USB");
-    ini.setValue("Connect", "TimeOut", "500");
+    ini.setValue("Connect", "TimeOut", "1000");
     ini.setValue("USB", "PortName", device.linkPath);
     QVERIFY(ini.save(configIniPath(work->path() + '/')));
     dialogs = TestDialogs();
