@@ -45,5 +45,10 @@ page 3 && shot vlm-configuration
 page 1 && shot vlm-protection
 INNER
 chmod +x "$work/take.sh"
-xvfb-run -a -s "-screen 0 1024x640x24" "$work/take.sh" "$work" "$out" "$root/build/bin"
+# A display number taken by someone else meanwhile makes VLM fail to start: try again.
+for attempt in 1 2 3; do
+  xvfb-run -a -s "-screen 0 1024x640x24" "$work/take.sh" "$work" "$out" "$root/build/bin" && break
+  [ "$attempt" = 3 ] && exit 1
+  sleep 2
+done
 ls -1 "$out"/vlm-*.png

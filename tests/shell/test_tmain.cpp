@@ -52,7 +52,7 @@ private Q_SLOTS:
     void saveAsThenSave();
     void saveOntoAFileThatCannotBeWritten();
     void focusedEditorIsCommittedBeforeSaving();
-    void closeAskesAboutChanges();
+    void closeAsksAboutChanges();
     void closeWithRequestPendingStillOffersToSave();
     void failedOrCancelledSaveKeepsTheConfiguration();
     void failedLinksMayBeSavedButNotWritten();
@@ -212,6 +212,15 @@ void TestTMain::badFilesLeaveTheProgramUsable()
 void TestTMain::handedOverCommandLines()
 {
     make();
+    openDemo();
+    const QString missing = work->path() + QStringLiteral("/missing.suz");
+    main->receiveCommandLine({missing});
+    QTRY_COMPARE(dialogs->shown().size(), 1);
+    QCOMPARE(dialogs->last().text, QStringLiteral("Файл не найден:\n") + missing);
+    QVERIFY(main->config().isOpen()); // what was open stays open
+    main->CloseConfiguration();
+    dialogs->clear();
+
     main->receiveCommandLine({QStringLiteral("\x01garbage")});
     QCOMPARE(dialogs->last().caption, QStringLiteral("Внимание"));
     QCOMPARE(dialogs->last().text, QStringLiteral("Программа уже запущена"));
@@ -306,7 +315,7 @@ void TestTMain::focusedEditorIsCommittedBeforeSaving()
     QCOMPARE(row->editor()->text(), RoundVal(main->config().row(ref).pr, max * main->config().row(ref).Scale));
 }
 
-void TestTMain::closeAskesAboutChanges()
+void TestTMain::closeAsksAboutChanges()
 {
     openDemo();
     main->config().MarkChanged(RowRef{1, 0});
@@ -424,6 +433,15 @@ void TestTMain::wheelNeverChangesADropDown()
     QCOMPARE(list->currentIndex(), index);
     QCOMPARE(bar->value(), before + 20);
     QVERIFY(!list->hasFocus()); // the scroll box took the focus
+
+    // While a list is open the page stays where it is.
+    list->showPopup();
+    QVERIFY(!main->wheelAllowed());
+    QApplication::sendEvent(list, &down);
+    QCOMPARE(bar->value(), before + 20);
+    QCOMPARE(list->currentIndex(), index);
+    list->hidePopup();
+    QVERIFY(main->wheelAllowed());
 }
 
 void TestTMain::activePageByPosition()

@@ -41,7 +41,9 @@ private:
     std::function<void(bool)> m_opened;
 };
 
-QFont rowFont()
+} // namespace
+
+QFont settingsFont()
 {
     QFont font;
     font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
@@ -50,13 +52,11 @@ QFont rowFont()
     return font;
 }
 
-} // namespace
-
 TMenuPanel::TMenuPanel(Configuration &config, RowRef ref, QWidget *parent)
     : QFrame(parent), m_config(config), m_ref(ref), m_type(config.row(ref).lineType)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
-    setFont(rowFont());
+    setFont(settingsFont());
     m_number = label(QString(), 20, 10);
     m_name = label(QString(), 80, 10);
     m_current[0] = currentValueBox(7);
@@ -246,6 +246,7 @@ void TMenuPanel::refresh()
     m_number->setStyleSheet(row.changed ? QStringLiteral("color: red") : QString());
     m_number->adjustSize();
     m_name->setText(row.name);
+    m_name->setToolTip(row.name); // a long name runs under the value box
     m_name->adjustSize();
     for (int p = 0; p < 3; ++p) {
         if (m_current[p])

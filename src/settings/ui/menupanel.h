@@ -5,6 +5,7 @@
 // forwards what the user does.
 #include "settings/settingtypes.h"
 
+#include <QFont>
 #include <QFrame>
 
 #include <functional>
@@ -14,6 +15,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 struct SettingRow;
+
+// The font of the rows and of the window around them.
+QFont settingsFont();
 
 class TMenuPanel : public QFrame
 {

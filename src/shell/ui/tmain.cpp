@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
@@ -57,15 +58,6 @@ protected:
     }
 };
 
-QFont windowFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(13);
-    return font;
-}
-
 } // namespace
 
 TMain::TMain(const TMainSetup &setup, QWidget *parent)
@@ -74,7 +66,7 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
       m_programFolder(setup.programFolder)
 {
     setObjectName(QStringLiteral("TMain"));
-    setFont(windowFont());
+    setFont(settingsFont());
     m_dataFolder = loadDataFolder(m_workFolder);
 
     m_pages = new MenuPages(m_config, this);
@@ -194,10 +186,10 @@ void TMain::createMenus()
     });
     m_about->setObjectName(QStringLiteral("AboutM"));
 
+    // Drawn in the menu bar from half the window's width on.
     m_linkLabel = new QLabel(menuBar());
     m_linkLabel->setObjectName(QStringLiteral("UM"));
-    m_linkLabel->setContentsMargins(0, 4, 12, 0);
-    menuBar()->setCornerWidget(m_linkLabel, Qt::TopRightCorner);
+    m_linkLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     setLinkStatus(QStringLiteral("USB"));
 }
 
@@ -310,8 +302,15 @@ void TMain::setLinkStatus(const QString &text)
 {
     m_linkStatus = text;
     m_linkLabel->setText(linkStatusText());
+    m_linkLabel->adjustSize();
     m_linkLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 9pt; color: %1")
                                    .arg(m_adminMode ? QStringLiteral("red") : QStringLiteral("#800080")));
+}
+
+void TMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    m_linkLabel->move(width() / 2, 4);
 }
 
 QString TMain::linkStatusText() const
@@ -465,7 +464,15 @@ void TMain::runQueuedStart()
 void TMain::runStartAction(const StartRequest &request)
 {
     switch (request.StartAction) {
-    case StartOpenSettings: LoadSettingsFile(request.StartFile); break;
+    case StartOpenSettings:
+        // A name that leads nowhere must not close what is open.
+        if (!QFileInfo(request.StartFile).isFile()) {
+            m_dialogs.message(QStringLiteral("Ошибка открытия файла"),
+                              QStringLiteral("Файл не найден:\n") + request.StartFile, IconError);
+            break;
+        }
+        LoadSettingsFile(request.StartFile);
+        break;
     case StartOpenEvents: Q_EMIT eventFileRequested(request.StartFile); break;
     case StartRefuseSmr:
         m_dialogs.message(QStringLiteral("Ошибка открытия файла"), QStringLiteral("Файлы *.smr служебные"),
