@@ -19,6 +19,13 @@ QString shownValue(const SettingRow &row)
     return row.hasDropDown() ? row.lists[0].text() : row.editorText;
 }
 
+// What the row held when last loaded or read: an edit not yet saved does not
+// steer the link.
+QString committedValue(const SettingRow &row)
+{
+    return row.changed ? row.currentValue[0] : shownValue(row);
+}
+
 void readConfigurationRow(const SettingRow &row, ConfigurationInfo &info)
 {
     const QString &n = row.name;
@@ -30,11 +37,11 @@ void readConfigurationRow(const SettingRow &row, ConfigurationInfo &info)
         info.fileRows[6] = shownValue(row);
     } else if (n == QStringLiteral("Modbus адрес")) {
         info.fileRows[7] = shownValue(row);
-        info.modbusAddress = shownValue(row);
+        info.modbusAddress = committedValue(row);
     } else if (n == QStringLiteral("Modbus бод/с")) {
-        info.modbusBaud = row.lists[0].text();
+        info.modbusBaud = committedValue(row);
     } else if (n == QStringLiteral("Modbus четн.")) {
-        info.modbusParity = row.lists[0].text();
+        info.modbusParity = committedValue(row);
     }
 }
 

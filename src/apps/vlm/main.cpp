@@ -6,6 +6,7 @@
 #include "common/ui/systemdesktop.h"
 #include "common/ui/widgetdialog.h"
 #include "common/workfolder.h"
+#include "shell/ui/devicewindows.h"
 #include "shell/ui/tmain.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ int main(int argc, char *argv[])
 
     TMain window(setup);
     chooser.setParent(&window);
+    new DeviceWindows(window, dialogs);
     QObject::connect(&instance, &SingleInstance::received, &window, &TMain::receiveCommandLine);
     window.show();
     return app.exec();

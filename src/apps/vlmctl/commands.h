@@ -8,6 +8,9 @@ int runConvert(const QStringList &args);
 int runCheck(const QStringList &args);
 int runReport(const QStringList &args);
 int runMap(const QStringList &args);
+int runInfo(const QStringList &args);
+int runReadSettings(const QStringList &args);
+int runWriteSettings(const QStringList &args);
 
 inline std::span<const cli::Command> commands()
 {
@@ -16,6 +19,9 @@ inline std::span<const cli::Command> commands()
         {"check", "FILE", "read a settings file (.suz .xml) and compute its interdependencies", runCheck},
         {"report", "FILE -o OUT", "the settings report of a settings file", runReport},
         {"map", "FILE -o OUT", "the Modbus memory map of a settings file", runMap},
+        {"info", "[connection options]", "the device's identity beside --config's", runInfo},
+        {"read-settings", "OUT [connection options]", "read all settings of the device into OUT (.suz or .xml)", runReadSettings},
+        {"write-settings", "IN [connection options]", "write the settings file IN into the device and read them back", runWriteSettings},
     };
     return table;
 }

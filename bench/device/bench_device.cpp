@@ -1,0 +1,105 @@
+// Reading all settings of the demo device over USB from vdevice paced at
+// 115200 baud with a 5 ms turnaround, beside the time the same bytes need on
+// the line: bytes x 10 / baud + one turnaround per request. The deferred
+// send of "GETSUBITEMS 50 0 0" (one TimeOut) is reported apart.
+#include "devicerig.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+const int kBaud = 115200;
+const int kTurnaroundMs = 5;
+
+// The port as the link uses it, counting the bytes each way.
+class CountingPort : public SerialPort
+{
+public:
+    explicit CountingPort(std::unique_ptr<SerialPort> inner) : m_inner(std::move(inner))
+    {
+        connect(m_inner.get(), &SerialPort::BytesArrived, this, &SerialPort::BytesArrived);
+        connect(m_inner.get(), &SerialPort::Lost, this, &SerialPort::Lost);
+    }
+    QStringList ListPorts() override { return m_inner->ListPorts(); }
+    bool OpenPort(const QString &n, int r, Parity p) override { return m_inner->OpenPort(n, r, p); }
+    void ReleasePort() override { m_inner->ReleasePort(); }
+    bool isOpen() const override { return m_inner->isOpen(); }
+    QString portName() const override { return m_inner->portName(); }
+    int bitRate() const override { return m_inner->bitRate(); }
+    bool Purge() override { return m_inner->Purge(); }
+    qint64 Write(const QByteArray &b) override
+    {
+        ++writes;
+        bytes += b.size();
+        return m_inner->Write(b);
+    }
+    QByteArray Read(qint64 count) override
+    {
+        const QByteArray b = m_inner->Read(count);
+        bytes += b.size();
+        return b;
+    }
+    qint64 InputCount() const override { return m_inner->InputCount(); }
+    bool waitForBytes(int ms) override { return m_inner->waitForBytes(ms); }
+
+    qint64 bytes = 0;
+    int writes = 0;
+
+private:
+    std::unique_ptr<SerialPort> m_inner;
+};
+
+void ReadAllSettings(benchmark::State &state)
+{
+    VDevice device;
+    if (!device.start("usb", {"--pace", QString::number(kBaud), "--turnaround", QString::number(kTurnaroundMs)})) {
+        state.SkipWithError("vdevice did not start");
+        return;
+    }
+    DeviceRig rig(device);
+    rig.connection.settings.usbBitRate = QString::number(kBaud);
+    rig.connection.settings.TimeOut = QStringLiteral("750"); // the program's default
+    auto counting = std::make_unique<CountingPort>(std::move(rig.port));
+    CountingPort *port = counting.get();
+    rig.port = std::move(counting);
+    rig.session = std::make_unique<DeviceSession>(*rig.port, *rig.clock, rig.connection, rig.dialogs, rig.host,
+                                                  rig.config);
+    double measuredMs = 0;
+    for (auto _ : state) {
+        port->bytes = 0;
+        port->writes = 0;
+        rig.dialogs.answers = {DialogResult::YesAll};
+        QElapsedTimer timer;
+        timer.start();
+        rig.run([&] { rig.session->transfer.ReadSettings(); }, 60000);
+        measuredMs = double(timer.nsecsElapsed()) / 1e6;
+        if (!rig.session->transfer.outcome().done) {
+            state.SkipWithError("the read did not complete");
+            return;
+        }
+    }
+    const double lineMs = double(port->bytes) * 10 * 1000 / kBaud + double(port->writes) * kTurnaroundMs;
+    const double deferredMs = rig.connection.TimeOut();
+    state.counters["bytes"] = double(port->bytes);
+    state.counters["requests"] = port->writes;
+    state.counters["line_ms"] = lineMs;
+    state.counters["deferred_ms"] = deferredMs;
+    state.counters["ratio"] = measuredMs / lineMs;
+    state.counters["ratio_without_deferred"] = (measuredMs - deferredMs) / lineMs;
+}
+
+BENCHMARK(ReadAllSettings)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

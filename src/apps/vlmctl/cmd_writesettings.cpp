@@ -1,0 +1,29 @@
+// vlmctl write-settings IN: writes all menus of a settings file into the
+// device, reads them back, and prints how many settings failed.
+#include "commands.h"
+#include "devicecli.h"
+
+int runWriteSettings(const QStringList &args)
+{
+    devicecli::DeviceCommand command;
+    QStringList positional;
+    QString error;
+    if (!command.parse(args, &positional, &error))
+        return cli::fail(error);
+    if (positional.size() != 1)
+        return cli::usage(*cli::find(QStringLiteral("write-settings")));
+    if (!command.loadSettings(positional.first(), &error))
+        return cli::fail(error);
+    command.run([&] { command.session->transfer.WriteSettings(); });
+    const SettingsTransfer::Outcome &outcome = command.session->transfer.outcome();
+    if (command.accessRefused())
+        return cli::fail(QStringLiteral("write access refused (wrong or missing --password)"));
+    if (!command.dialogs.unanswered.isEmpty())
+        return cli::fail(command.dialogs.unanswered);
+    if (!outcome.done)
+        return cli::fail(outcome.message.isEmpty() ? QStringLiteral("the settings were not written") : outcome.message);
+    cli::out(QStringLiteral("failed settings: %1").arg(outcome.failedCount));
+    for (const QString &row : outcome.failed)
+        cli::err(QStringLiteral("not written: ") + row);
+    return outcome.failedCount > 0 ? cli::Failed : cli::Ok;
+}

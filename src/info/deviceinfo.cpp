@@ -1,0 +1,203 @@
+#include "info/deviceinfo.h"
+
+#include "common/codec.h"
+#include "common/dialogservice.h"
+#include "common/operationhost.h"
+#include "common/xmldocument.h"
+#include "link/chain.h"
+#include "link/connection.h"
+#include "link/identification.h"
+#include "link/link.h"
+#include "link/modbusrequest.h"
+#include "link/requestkinds.h"
+#include "settings/configuration.h"
+
+namespace {
+
+const QString kUnknown = QStringLiteral("---");
+const QString kNotConnected = QStringLiteral("Не подключено");
+
+// The Modbus reads: first register and count; kinds 1..7 in this order.
+struct RegisterRead
+{
+    int first;
+    int count;
+};
+const RegisterRead kReads[7] = {{8, 8}, {16, 8}, {24, 8}, {32, 8}, {40, 8}, {48, 8}, {3908, 1}};
+
+// The reply's elements and the device rows they fill.
+const char *const kElements[] = {"OrderCode", "SerialNmbr", "VersionFW", "Object", "Substation", "Connection",
+                                 "ModBusAddr"};
+
+QString registerText(const QByteArray &data)
+{
+    QByteArray raw = data.left(16);
+    const qsizetype zero = raw.indexOf('\0');
+    if (zero >= 0)
+        raw.truncate(zero);
+    return cp1251::decode(raw).trimmed();
+}
+
+} // namespace
+
+DeviceInfo::DeviceInfo(Link &link, Identification &identification, QObject *parent)
+    : QObject(parent), m_link(link), m_identification(identification)
+{
+    ClearInfo();
+    m_link.onTextReply(textkind::GetInfo, [this](const QString &reply) { onInfoReply(reply); });
+    for (int kind = binarykind::InfoFirst; kind <= binarykind::Address; ++kind)
+        m_link.onBinaryReply(kind, [this, kind](const QByteArray &reply) { onRegisters(kind, reply); });
+}
+
+void DeviceInfo::setFeatureStarter(int feature, std::function<void()> start)
+{
+    if (feature >= 1 && feature <= 5)
+        m_starters[feature] = std::move(start);
+}
+
+QString DeviceInfo::caption(int row)
+{
+    static const QString names[kRows] = {
+        QStringLiteral("Модификация"), QStringLiteral("Код заказа"),    QStringLiteral("Серийный номер"),
+        QStringLiteral("Версия ПО"),   QStringLiteral("Объект"),        QStringLiteral("Подстанция"),
+        QStringLiteral("Присоединение"), QStringLiteral("ModBus адрес")};
+    return row >= 1 && row <= kRows ? names[row - 1] : QString();
+}
+
+void DeviceInfo::ClearInfo()
+{
+    for (QString &value : m_device)
+        value = kUnknown;
+    m_file.ClearInfo();
+    Q_EMIT changed();
+}
+
+void DeviceInfo::ReadConfigurationInfo()
+{
+    if (!m_config || !m_config->isOpen())
+        return;
+    ::ReadConfigurationInfo(*m_config, m_file);
+    if (takeLinkParameters) {
+        ConnectionSettings settings = m_link.connection().settings;
+        QString address;
+        if (!m_file.modbusAddress.isEmpty() && !checkAddress(m_file.modbusAddress, &address))
+            settings.modbusAddress = address;
+        if (!m_file.modbusBaud.isEmpty())
+            settings.modbusBitRate = m_file.modbusBaud;
+        if (!m_file.modbusParity.isEmpty())
+            settings.modbusParity = m_file.modbusParity;
+        m_link.connection().store(settings);
+    }
+    Q_EMIT changed();
+}
+
+void DeviceInfo::ShowDeviceInfo()
+{
+    m_link.host().SetControlsEnabled(false);
+    ReadConfigurationInfo();
+    QueryDeviceInfo();
+}
+
+void DeviceInfo::QueryDeviceInfo()
+{
+    const QString name = m_identification.IdentifyDevice();
+    m_device[0] = name;
+    if (name.isEmpty()) {
+        notConnected();
+        return;
+    }
+    m_identification.expectDevice(name);
+    m_link.trace().begin();
+    Q_EMIT changed();
+    if (m_link.connection().ModbusMode())
+        sendRegisterRead(binarykind::InfoFirst);
+    else
+        m_link.SendTextCommand(QStringLiteral("GETINFO"), textkind::GetInfo);
+}
+
+// No device, or one that is not of the family: with a feature waiting, the
+// feature is dropped and its window told so.
+void DeviceInfo::notConnected()
+{
+    m_device[0] = kNotConnected;
+    Q_EMIT changed();
+    const int feature = m_identification.PendingFeature;
+    m_identification.PendingFeature = FeatureNone;
+    if (feature != FeatureNone) {
+        Q_EMIT featureDropped(feature);
+        m_link.dialogs().message(QStringLiteral("Поиск устройства"), QStringLiteral("Устройство не подключено"),
+                                 IconWarning);
+    }
+    chain::Finish(m_link);
+}
+
+void DeviceInfo::onInfoReply(const QString &reply)
+{
+    XmlDocument document;
+    bool accepted = false;
+    if (document.parseText(QString::fromLatin1(XmlDocument::declaration()) + reply)) {
+        for (const XmlNode &child : document.root().children()) {
+            const QString element = child.name();
+            if (element == QLatin1String("VariantOKS"))
+                accepted = true;
+            for (int i = 0; i < 7; ++i)
+                if (element == QLatin1String(kElements[i]))
+                    m_device[i + 1] = child.text();
+        }
+    }
+    if (!accepted) {
+        notConnected();
+        return;
+    }
+    complete();
+}
+
+void DeviceInfo::sendRegisterRead(int kind)
+{
+    const RegisterRead &read = kReads[kind - binarykind::InfoFirst];
+    const int address = m_link.connection().ModbusAddress();
+    m_link.SendModbusRequest(modbus::readHolding(address, read.first, read.count), kind);
+}
+
+// Every reply is checked for its function and byte count: an exception or a
+// reply of another shape shows "---" in its row, and the chain goes on.
+void DeviceInfo::onRegisters(int kind, const QByteArray &reply)
+{
+    const int row = kind - binarykind::InfoFirst + 2;
+    const bool readReply = reply.size() >= 3 && uchar(reply.at(1)) == 3;
+    const int count = readReply ? uchar(reply.at(2)) : -1;
+    if (kind <= binarykind::InfoLast) {
+        m_device[row - 1] = readReply && count == 16 && reply.size() >= 19 ? registerText(reply.mid(3, 16)) : kUnknown;
+        Q_EMIT changed();
+        sendRegisterRead(kind + 1);
+        return;
+    }
+    if (!readReply)
+        m_device[row - 1] = kUnknown;
+    else if (count == 2 && reply.size() >= 5 && reply.size() <= 1000)
+        m_device[row - 1] = QString::number(uchar(reply.at(4)));
+    else
+        m_device[row - 1] = QStringLiteral("ERROR");
+    complete();
+}
+
+void DeviceInfo::complete()
+{
+    m_lastOrderCode = m_device[1];
+    Q_EMIT changed();
+    const int feature = m_identification.PendingFeature;
+    if (feature == FeatureNone) {
+        chain::Finish(m_link);
+        return;
+    }
+    m_place.object = m_device[4];
+    m_place.substation = m_device[5];
+    m_place.connection = m_device[6];
+    m_place.serial = m_device[2];
+    m_identification.PendingFeature = FeatureNone;
+    if (m_starters[feature])
+        m_starters[feature]();
+    else
+        chain::Finish(m_link);
+    ClearInfo();
+}

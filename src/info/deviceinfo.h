@@ -1,0 +1,76 @@
+#pragma once
+// The device information store: what the connected device says about itself
+// (the "Устройство" column) beside what the open configuration says (the
+// "Файл" column), the query that fills the device column, and the hand-over
+// to the feature that waited for it (PendingFeature).
+#include "settings/configurationinfo.h"
+#include "settings/projectplaces.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class Configuration;
+class Identification;
+class Link;
+
+class DeviceInfo : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kRows = 8;
+
+    DeviceInfo(Link &link, Identification &identification, QObject *parent = nullptr);
+
+    // The configuration the file column is read from (none: nothing is read).
+    void setConfiguration(const Configuration *config) { m_config = config; }
+    // What starts a pending feature (PendingFeature 1..5) once the information is complete.
+    void setFeatureStarter(int feature, std::function<void()> start);
+    // The Modbus address, rate and parity follow the open configuration
+    // (vlmctl switches this off when they were given on its command line).
+    bool takeLinkParameters = true;
+
+    // Parameter names, device and file values of rows 1..8.
+    static QString caption(int row);
+    const QString &deviceRow(int row) const { return m_device[row - 1]; }
+    const QString &fileRow(int row) const { return m_file.row(row); }
+    const ConfigurationInfo &fileInfo() const { return m_file; }
+    // Object, substation, connection and serial number of the connected
+    // device, set when the information arrived for a feature.
+    const DevicePlace &place() const { return m_place; }
+    // The order code the device reported last (kept past ClearInfo: the
+    // settings transfer compares it after the information was a carrier).
+    const QString &lastDeviceOrderCode() const { return m_lastOrderCode; }
+
+    // All sixteen values "---".
+    void ClearInfo();
+    // The file column and the Modbus link parameters from the open configuration.
+    void ReadConfigurationInfo();
+    // Identify, then ask the device for its information; the reply handlers
+    // complete it and start the pending feature.
+    void QueryDeviceInfo();
+    // Operation 11 (and the settings transfers): lock, read the file column, query.
+    void ShowDeviceInfo();
+
+Q_SIGNALS:
+    void changed();
+    // The pending feature was dropped (no device, or not a device of the
+    // family): its window resets its indicators and auto-read.
+    void featureDropped(int feature);
+
+private:
+    void onInfoReply(const QString &reply);
+    void onRegisters(int kind, const QByteArray &reply);
+    void sendRegisterRead(int kind);
+    void notConnected();
+    void complete();
+
+    Link &m_link;
+    Identification &m_identification;
+    const Configuration *m_config = nullptr;
+    std::function<void()> m_starters[6];
+    QString m_device[kRows];
+    ConfigurationInfo m_file;
+    DevicePlace m_place;
+    QString m_lastOrderCode;
+};

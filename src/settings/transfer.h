@@ -1,0 +1,117 @@
+#pragma once
+// Reading and writing the settings with the device, over the text channel
+// (whole description or one menu, row commands and "SAVE") and over Modbus
+// (one register read or write per row, then the store command), with the
+// read-back after every write, progress and the closing message.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class Configuration;
+class Identification;
+class Link;
+struct RowRef;
+
+class SettingsTransfer : public QObject
+{
+    Q_OBJECT
+public:
+    SettingsTransfer(Configuration &config, Link &link, Identification &identification, QObject *parent = nullptr);
+
+    // "Закрыть все" before a full read replaces the configuration; false when
+    // the user kept it. Without it the configuration is simply cleared.
+    std::function<bool()> closeConfiguration;
+    // The active page's number (1-based; 0 none) for "Текущее".
+    std::function<int()> activeMenu;
+    // The device information query with the feature waiting for it
+    // (PendingFeature 4 or 5, then ShowDeviceInfo).
+    std::function<void(int feature)> queryDeviceInfo;
+
+    // The "Считать" and "Записать" operations.
+    void ReadSettings();
+    void WriteSettings();
+    // Called when the device information is complete: confirm, then transfer.
+    void StartRead(const QString &fileOrderCode, const QString &deviceOrderCode);
+    void StartWrite(const QString &fileOrderCode, const QString &deviceOrderCode);
+
+    // How the last operation ended, for vlmctl and tests.
+    struct Outcome
+    {
+        bool done = false;     // the chain ran to its summary
+        int failedCount = 0;   // settings that were not transferred
+        QStringList failed;    // "menu caption / row number row name" of each
+        QString message;       // the closing message
+    };
+    const Outcome &outcome() const { return m_outcome; }
+
+Q_SIGNALS:
+    // The chain ended (any way): the window shows the configuration again.
+    void finished();
+
+private:
+    enum class Phase { Idle, FullRead, Reread, TextWrite, ModbusRead, ModbusWrite };
+
+    void registerHandlers();
+    bool confirm(bool reading, const QString &fileOrderCode, const QString &deviceOrderCode);
+    void end(const QString &caption = QString(), const QString &text = QString(), int icon = 0, bool done = false);
+    void abandon(bool dataError);
+
+    // The full read over the text channel.
+    void onDescSel(const QString &reply);
+    void onAnalogSel(const QString &reply);
+    void onMain(const QString &reply);
+    void onMenu(const QString &reply);
+    void requestMenu(int menuNumber, int kind);
+    void fullReadFailed();
+    void finishFullRead();
+
+    // Re-read of menus (current page read, read-back).
+    void onReread(const QString &reply);
+    bool rereadFits(const QString &reply) const;
+
+    // Writing row by row.
+    bool WriteNextRow();
+    bool writeFromMenu();
+    bool nextWritableMenu();
+    void onSetValue(const QString &reply);
+    void onSave(const QString &reply);
+    void startTextReadBack();
+    void onRegisterWrite(const QByteArray &reply);
+    void sendStore();
+    void onStore(const QByteArray &reply);
+
+    // Modbus reads.
+    void ModbusRead(bool all);
+    bool sendNextRead();
+    void onRegisterRead(const QByteArray &reply);
+    bool askIgnore(const QByteArray &reply, bool writing);
+    void summary(const QString &caption);
+
+    // Menus and rows as the chains walk them (1-based; 0 none).
+    int NextMenu(int after);
+    int NextRow(int after, bool readOnlyCounts) const;
+    bool rowTravels(const RowRef &ref, bool readOnlyCounts) const;
+    int writableRows(int menuNumber) const;
+    int allWritableRows() const;
+    int visibleRows(int menuNumber) const;
+    int transferMenus() const;
+    RowRef currentRef() const;
+    QString rowPlace() const;
+    void notWritable(const QString &why);
+    int errors() const { return m_ignored + m_outcome.failedCount; }
+
+    Configuration &m_config;
+    Link &m_link;
+    Identification &m_identification;
+    Outcome m_outcome;
+    Phase m_phase = Phase::Idle;
+    bool m_writing = false;      // Writing
+    bool m_allMenus = false;     // AllMenus
+    bool m_ordinaryPass = false; // OrdinaryPass
+    bool m_ignoreAll = false;
+    int m_currentMenu = 0;       // CurrentMenu
+    int m_currentRow = 0;        // CurrentRow
+    int m_ignored = 0;           // IgnoredErrorCount
+    QString m_replyDocument;     // ReplyDocument
+};

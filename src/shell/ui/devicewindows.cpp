@@ -1,0 +1,79 @@
+#include "shell/ui/devicewindows.h"
+
+#include "info/devicesession.h"
+#include "info/ui/tinfo.h"
+#include "link/connection.h"
+#include "link/qtserialport.h"
+#include "link/ui/passworddialog.h"
+#include "link/ui/tsport.h"
+#include "shell/programfolders.h"
+#include "shell/ui/menupages.h"
+#include "shell/ui/tmain.h"
+
+DeviceWindows::DeviceWindows(TMain &main, DialogService &dialogs, std::unique_ptr<SerialPort> port,
+                             std::unique_ptr<LinkClock> clock)
+    : QObject(&main), m_main(main), m_port(port ? std::move(port) : std::make_unique<QtSerialPort>()),
+      m_clock(clock ? std::move(clock) : std::make_unique<SystemClock>()), m_connection(std::make_unique<Connection>())
+{
+    m_connection->LoadConnectionSettings(configIniPath(main.WorkFolder()));
+    m_session = std::make_unique<DeviceSession>(*m_port, *m_clock, *m_connection, dialogs, main.gate(), main.config());
+    m_session->link.setAdminMode(main.AdminMode(), main.WorkFolder());
+    m_session->identification.AskPassword = [&dialogs, &main] { return AskPassword(dialogs, &main); };
+    m_session->transfer.activeMenu = [&main] { return main.pages()->activeMenu() + 1; };
+    m_session->transfer.closeConfiguration = [&main] { return main.CloseConfiguration(); };
+
+    m_portWindow = new TSPort(*m_connection, dialogs, &main);
+    m_portWindow->readConfigurationInfo = [this](Connection &) { m_session->info.ReadConfigurationInfo(); };
+    m_info = new TInfo(m_session->info, &main);
+    m_info->startQuery = [&main] { main.gate().StartOperation(OpDeviceInfo); };
+
+    registerOperations();
+    connect(&main, &TMain::deviceInfoRequested, m_info, &QWidget::show);
+    connect(&main, &TMain::portSettingsRequested, this, [this] { m_portWindow->ShowPortDialog(m_port->ListPorts()); });
+    connect(&main, &TMain::closing, this,
+            [this] { m_connection->SaveConnectionSettings(configIniPath(m_main.WorkFolder())); });
+    connect(m_connection.get(), &Connection::changed, this, &DeviceWindows::showLinkStatus);
+    connect(&m_session->link, &Link::chainAbandoned, this, &DeviceWindows::chainAbandoned);
+    connect(&m_session->info, &DeviceInfo::featureDropped, this, [this](int feature) {
+        if (feature == FeatureMeasurements)
+            m_main.gate().setAutoRead(AutoReadKind::Measurements, false);
+        else if (feature == FeatureEvents)
+            m_main.gate().setAutoRead(AutoReadKind::Events, false);
+    });
+    m_connection->FillPortLists(m_port->ListPorts());
+    showLinkStatus();
+}
+
+DeviceWindows::~DeviceWindows()
+{
+    m_session.reset();
+    m_port->ReleasePort();
+}
+
+void DeviceWindows::registerOperations()
+{
+    OperationGate &gate = m_main.gate();
+    gate.setOperation(OpReadSettings, [this] { m_session->transfer.ReadSettings(); });
+    gate.setOperation(OpWriteSettings, [this] { m_session->transfer.WriteSettings(); });
+    gate.setOperation(OpDeviceInfo, [this] { m_session->ShowDeviceInfo(); });
+    gate.setLinkHooks([this] { return m_session->link.PendingRequest() != 0; }, [this] { m_session->link.Cancel(); });
+}
+
+// The main window puts "AdminMode, " in front itself.
+void DeviceWindows::showLinkStatus()
+{
+    QString text = m_connection->LinkStatusText();
+    text.remove(QStringLiteral("AdminMode, "));
+    m_main.setLinkStatus(text);
+}
+
+// A lost connection stops automatic reading and unlocks the controls but ends
+// no operation: the gate is told, or every later operation would wait behind it.
+void DeviceWindows::chainAbandoned()
+{
+    OperationGate &gate = m_main.gate();
+    gate.setAutoRead(AutoReadKind::Measurements, false);
+    gate.setAutoRead(AutoReadKind::Events, false);
+    if (gate.runningOperation() != OpNone && m_session->link.PendingRequest() == 0)
+        gate.FinishOperation();
+}

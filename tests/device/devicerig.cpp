@@ -1,0 +1,140 @@
+#include "devicerig.h"
+
+#include "common/container.h"
+#include "common/xmldocument.h"
+#include "link/qtserialport.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
+
+QString VDevice::demoProfile()
+{
+    return QStringLiteral(DEVICE_PROFILES "/demo");
+}
+
+bool VDevice::start(const QString &link, const QStringList &extra, const QString &profile)
+{
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(12);
+    if (linkPath.isEmpty())
+        linkPath = QStringLiteral("/tmp/vlm-test-") + tag;
+    logPath = QStringLiteral("/tmp/vlm-test-log-") + tag;
+    QStringList args{"--profile", profile.isEmpty() ? demoProfile() : profile, "--link", link, "--symlink",
+                     linkPath, "--log", logPath};
+    m_process.start(QStringLiteral(VLM_BIN_DIR "/vdevice"), args + extra);
+    if (!m_process.waitForStarted(5000))
+        return false;
+    QElapsedTimer t;
+    t.start();
+    while (!m_process.canReadLine() && t.elapsed() < 5000)
+        m_process.waitForReadyRead(50);
+    while (!QFileInfo(linkPath).isSymLink() && t.elapsed() < 5000)
+        QThread::msleep(10);
+    return QFileInfo(linkPath).isSymLink();
+}
+
+void VDevice::stop()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+    QFile::remove(logPath);
+}
+
+QString VDevice::log() const
+{
+    QFile file(logPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).remove(QLatin1Char('\0')).trimmed();
+}
+
+DialogResult TestDialogs::ShowDialog(const DialogRequest &request)
+{
+    shown.append(request);
+    if (request.isNotice())
+        return DialogResult::Yes;
+    return answers.isEmpty() ? DialogResult::Cancel : answers.takeFirst();
+}
+
+bool TestDialogs::showed(const QString &text) const
+{
+    for (const DialogRequest &r : shown)
+        if (r.text == text)
+            return true;
+    return false;
+}
+
+void TestHost::FinishOperation()
+{
+    enabled = true;
+    ++finishes;
+    if (onEnd)
+        onEnd();
+}
+
+void TestHost::StepProgress(const QString &text)
+{
+    if (text.isEmpty())
+        position = 0;
+    else if (position < maximum)
+        ++position;
+}
+
+DeviceRig::DeviceRig(VDevice &device, bool modbus)
+{
+    qputenv("VLM_EXTRA_PORTS", device.linkPath.toLocal8Bit());
+    connection.settings.ModbusMode = modbus;
+    connection.settings.TimeOut = QStringLiteral("1000"); // generous on a loaded machine
+    connection.settings.usbPortName = connection.settings.modbusPortName = device.linkPath;
+    connection.settings.modbusBitRate = QStringLiteral("115200");
+    connection.AutoPort = false;
+    clock = std::make_unique<SystemClock>();
+    port = std::make_unique<QtSerialPort>();
+    session = std::make_unique<DeviceSession>(*port, *clock, connection, dialogs, host, config);
+    session->info.takeLinkParameters = false;
+}
+
+DeviceRig::~DeviceRig()
+{
+    session.reset();
+    port->ReleasePort();
+}
+
+bool DeviceRig::run(const std::function<void()> &start, int limitMs)
+{
+    QEventLoop loop;
+    bool ended = false;
+    lost = false;
+    host.onEnd = [&] {
+        ended = true;
+        loop.quit();
+    };
+    const auto connection = QObject::connect(&session->link, &Link::chainAbandoned, &loop, [&] {
+        ended = lost = true;
+        loop.quit();
+    });
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    start();
+    if (!ended)
+        loop.exec();
+    QObject::disconnect(connection);
+    host.onEnd = nullptr;
+    return ended;
+}
+
+bool DeviceRig::load(const QString &path)
+{
+    XmlDocument document;
+    if (!ReadDocumentFile(path, document) || !config.LoadDescription(document, Configuration::File))
+        return false;
+    config.setSettingsFileName(path);
+    return config.ComputeInterdependencies(dialogs);
+}

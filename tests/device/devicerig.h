@@ -1,0 +1,84 @@
+#pragma once
+// End-to-end rig: vdevice on a pseudo-terminal (reached through a symbolic
+// link, so that a test can swap the device behind it) and the configurator's
+// own device session over the real serial port code.
+#include "common/dialogservice.h"
+#include "common/operationhost.h"
+#include "info/devicesession.h"
+#include "link/connection.h"
+#include "link/serialport.h"
+#include "settings/configuration.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// One running vdevice.
+class VDevice
+{
+public:
+    ~VDevice() { stop(); }
+    // Starts it with the profile (the demo device unless given) on link.
+    bool start(const QString &link, const QStringList &extra = {}, const QString &profile = QString());
+    void stop();
+    QString log() const; // what it received, one request a line
+    static QString demoProfile();
+
+    QString linkPath;
+    QString logPath;
+
+private:
+    QProcess m_process;
+};
+
+// Messages are recorded; questions take the scripted answers in order
+// (Cancel once they run out).
+class TestDialogs : public DialogService
+{
+public:
+    DialogResult ShowDialog(const DialogRequest &request) override;
+    using DialogService::ShowDialog;
+    QList<DialogResult> answers;
+    QList<DialogRequest> shown;
+    QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
+    bool showed(const QString &text) const;
+};
+
+class TestHost : public OperationHost
+{
+public:
+    int finishes = 0;
+    bool enabled = true;
+    int maximum = 0, position = 0;
+    QStringList statuses;
+    void SetControlsEnabled(bool on) override { enabled = on; }
+    void FinishOperation() override;
+    void ShowStatus(const QString &text, int) override { statuses.append(text); }
+    void SetProgressMaximum(int m) override { maximum = m; position = 0; }
+    void StepProgress(const QString &text) override;
+    void ScheduleAutoRead() override { FinishOperation(); }
+    std::function<void()> onEnd;
+};
+
+class DeviceRig
+{
+public:
+    // The session over the device's link, USB or Modbus, TimeOut 1000 ms.
+    explicit DeviceRig(VDevice &device, bool modbus = false);
+    ~DeviceRig();
+
+    // Runs start() until the chain ends (FinishOperation or a lost connection); false on a hang.
+    bool run(const std::function<void()> &start, int limitMs = 20000);
+    bool lost = false;
+    // Loads a settings file into the configuration (interdependencies computed).
+    bool load(const QString &path);
+
+    TestDialogs dialogs;
+    TestHost host;
+    Configuration config;
+    Connection connection;
+    std::unique_ptr<LinkClock> clock;
+    std::unique_ptr<SerialPort> port;
+    std::unique_ptr<DeviceSession> session;
+};

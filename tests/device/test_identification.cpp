@@ -1,0 +1,252 @@
+// Identification, the password loop and the information query against vdevice.
+#include "devicerig.h"
+
+#include "common/codec.h"
+#include "settings/projectplaces.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// The demo profile copied into dir with a text of one of its files replaced
+// (settings.xml is Windows-1251, the others UTF-8).
+QString profileWith(const QTemporaryDir &dir, const QString &from, const QString &to,
+                    const QString &file = QStringLiteral("device.xml"))
+{
+    const QString other = dir.filePath("profile");
+    QDir().mkpath(other);
+    for (const QString &file : QDir(VDevice::demoProfile()).entryList(QDir::Files))
+        QFile::copy(VDevice::demoProfile() + '/' + file, other + '/' + file);
+    QFile xml(other + '/' + file);
+    const bool cp1251 = file == QLatin1String("settings.xml");
+    auto bytes = [cp1251](const QString &text) { return cp1251 ? cp1251::encode(text) : text.toUtf8(); };
+    if (xml.open(QIODevice::ReadWrite)) {
+        const QByteArray text = xml.readAll().replace(bytes(from), bytes(to));
+        xml.resize(0);
+        xml.write(text);
+    }
+    return other;
+}
+
+} // namespace
+
+class TestDeviceIdentification : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void info_data();
+    void info();
+    void passwordLoop_data();
+    void passwordLoop();
+    void cancelledPassword();
+    void noDeviceDropsPendingFeature();
+    void retryRecoversIncompleteReply();
+    void modbusExceptionShowsDashes();
+    void infoWithoutFamilyDropsFeature();
+    void silenceEndsInConnectionError();
+    void swappedDeviceEndsChain();
+    void placeFromDeviceStaysInside();
+};
+
+void TestDeviceIdentification::info_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("modbus") << "modbus";
+}
+
+void TestDeviceIdentification::info()
+{
+    QFETCH(QString, link);
+    VDevice device;
+    QVERIFY(device.start(link));
+    DeviceRig rig(device, link == "modbus");
+    QVERIFY(rig.run([&] { rig.session->ShowDeviceInfo(); }));
+    const DeviceInfo &info = rig.session->info;
+    QCOMPARE(info.deviceRow(1), QStringLiteral("ТЗР-7"));
+    QCOMPARE(info.deviceRow(2), QStringLiteral("7-5-1"));
+    QCOMPARE(info.deviceRow(3), QStringLiteral("26110042"));
+    QCOMPARE(info.deviceRow(5), QStringLiteral("Демо-объект"));
+    QCOMPARE(info.deviceRow(7), QStringLiteral("Ввод Т1 10кВ"));
+    QCOMPARE(info.deviceRow(8), QStringLiteral("1"));
+    QCOMPARE(info.fileRow(1), QStringLiteral("---")); // no configuration open
+    QVERIFY(rig.dialogs.shown.isEmpty());
+    QCOMPARE(rig.host.finishes, 1);
+    QVERIFY(rig.host.enabled);
+}
+
+void TestDeviceIdentification::passwordLoop_data()
+{
+    info_data();
+}
+
+// A wrong password brings the window back; the right one gives access. The
+// trace never holds the password, as text or as Modbus bytes.
+void TestDeviceIdentification::passwordLoop()
+{
+    QFETCH(QString, link);
+    VDevice device;
+    QVERIFY(device.start(link));
+    DeviceRig rig(device, link == "modbus");
+    rig.session->link.setAdminMode(true, QDir::tempPath() + '/');
+    QStringList typed{"0000", "1234"};
+    int asked = 0;
+    rig.session->identification.AskPassword = [&] {
+        ++asked;
+        return typed.isEmpty() ? QString() : typed.takeFirst();
+    };
+    const QString name = rig.session->identification.identifyWithAccess(true);
+    QCOMPARE(name, QStringLiteral("ТЗР-7"));
+    QCOMPARE(asked, 2);
+    QVERIFY(rig.session->identification.WriteAccess != 0);
+    const QString trace = rig.session->link.trace().text();
+    QVERIFY(!trace.contains("1234"));
+    QVERIFY(!trace.contains("31 32 33 34"));
+    QVERIFY(!trace.contains("30 30 30 30"));
+    QVERIFY(trace.contains("GETID") || trace.contains("01 10 00 8B"));
+    QVERIFY(device.log().contains(link == "usb" ? "GETID \"1234\"" : "01 10 00 8B 00 02 04 31 32 33 34"));
+}
+
+void TestDeviceIdentification::cancelledPassword()
+{
+    VDevice device;
+    QVERIFY(device.start("usb"));
+    DeviceRig rig(device);
+    rig.session->identification.DevicePassword = "9999";
+    rig.session->identification.AskPassword = [] { return QString(); };
+    QCOMPARE(rig.session->identification.identifyWithAccess(true), QStringLiteral("ТЗР-7"));
+    QCOMPARE(rig.session->identification.WriteAccess, quint16(0));
+    QVERIFY(rig.session->identification.DevicePassword.isEmpty());
+    rig.session->identification.IdentifyDevice();
+    QVERIFY(device.log().endsWith("GETID")); // the next identification goes without a password
+}
+
+void TestDeviceIdentification::noDeviceDropsPendingFeature()
+{
+    VDevice device;
+    QVERIFY(device.start("usb"));
+    DeviceRig rig(device);
+    device.stop();
+    QSignalSpy dropped(&rig.session->info, &DeviceInfo::featureDropped);
+    rig.session->identification.PendingFeature = FeatureEvents;
+    QVERIFY(rig.run([&] { rig.session->info.ShowDeviceInfo(); }));
+    QCOMPARE(rig.session->info.deviceRow(1), QStringLiteral("Не подключено"));
+    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Устройство не подключено"));
+    QCOMPARE(dropped.count(), 1);
+    QCOMPARE(rig.session->identification.PendingFeature, int(FeatureNone));
+    QVERIFY(rig.host.enabled);
+}
+
+// The information reply never completes: the retry reopens the port,
+// identifies again and gets it; the user sees nothing of it.
+void TestDeviceIdentification::retryRecoversIncompleteReply()
+{
+    VDevice device;
+    QVERIFY(device.start("usb", {"--no-lf", "2"}));
+    DeviceRig rig(device);
+    QVERIFY(rig.run([&] { rig.session->ShowDeviceInfo(); }));
+    QVERIFY(!rig.lost);
+    QVERIFY(rig.dialogs.shown.isEmpty());
+    QCOMPARE(rig.session->info.deviceRow(2), QStringLiteral("7-5-1"));
+    QCOMPARE(device.log().count("GETINFO"), 2);
+}
+
+// The serial number read is refused on every try: its row shows "---" and
+// the rest still arrives.
+void TestDeviceIdentification::modbusExceptionShowsDashes()
+{
+    VDevice device;
+    QVERIFY(device.start("modbus", {"--exception", "2:4-6"}));
+    DeviceRig rig(device, true);
+    QVERIFY(rig.run([&] { rig.session->ShowDeviceInfo(); }));
+    QVERIFY(!rig.lost);
+    QCOMPARE(rig.session->info.deviceRow(2), QStringLiteral("7-5-1"));
+    QCOMPARE(rig.session->info.deviceRow(3), QStringLiteral("---"));
+    QCOMPARE(rig.session->info.deviceRow(4), QStringLiteral("1.07"));
+    QCOMPARE(rig.session->info.deviceRow(8), QStringLiteral("1"));
+}
+
+// A device whose information is not of the family while a feature waits:
+// the feature is dropped with a message, not silently.
+void TestDeviceIdentification::infoWithoutFamilyDropsFeature()
+{
+    VDevice device;
+    QVERIFY(device.start("usb", {"--error-reply", "2"}));
+    DeviceRig rig(device);
+    QSignalSpy dropped(&rig.session->info, &DeviceInfo::featureDropped);
+    rig.session->identification.PendingFeature = FeatureMeasurements;
+    QVERIFY(rig.run([&] { rig.session->info.ShowDeviceInfo(); }));
+    QCOMPARE(rig.session->info.deviceRow(1), QStringLiteral("Не подключено"));
+    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Устройство не подключено"));
+    QCOMPARE(dropped.count(), 1);
+    QVERIFY(rig.host.enabled);
+}
+
+void TestDeviceIdentification::silenceEndsInConnectionError()
+{
+    VDevice device;
+    QVERIFY(device.start("modbus", {"--silent-after", "3"}));
+    DeviceRig rig(device, true);
+    QVERIFY(rig.run([&] { rig.session->ShowDeviceInfo(); }));
+    QVERIFY(rig.lost);
+    QCOMPARE(rig.dialogs.shown.size(), 1);
+    QCOMPARE(rig.dialogs.shown.first().caption, QStringLiteral("Ошибка соединения"));
+    QVERIFY(rig.host.enabled);
+}
+
+// Another device answers the identification inside the retry: the request
+// is not sent to it, the chain ends.
+void TestDeviceIdentification::swappedDeviceEndsChain()
+{
+    QTemporaryDir dir;
+    const QString other = profileWith(dir, "name=\"ТЗР-7\"", "name=\"ТЗР-9\"");
+
+    VDevice first, second;
+    QVERIFY(first.start("usb", {"--silent-after", "1"}));
+    second.linkPath = first.linkPath;
+    DeviceRig rig(first);
+    bool swapped = false;
+    QObject::connect(&rig.session->link, &Link::portReleased, [&] {
+        if (swapped)
+            return;
+        swapped = true;
+        first.stop();
+        QVERIFY(second.start("usb", {}, other));
+    });
+    QVERIFY(rig.run([&] { rig.session->ShowDeviceInfo(); }));
+    QVERIFY(swapped);
+    QVERIFY(rig.lost);
+    QCOMPARE(rig.dialogs.shown.last().caption, QStringLiteral("Ошибка соединения"));
+    QCOMPARE(second.log(), QStringLiteral("GETID"));
+}
+
+// The place names a device reports name folders only after sanitising: a
+// hostile object name cannot lead out of the archive root.
+void TestDeviceIdentification::placeFromDeviceStaysInside()
+{
+    QTemporaryDir dir, root;
+    VDevice device;
+    QVERIFY(device.start("usb", {}, profileWith(dir, "V=\"Демо-объект\"", "V=\"../../escape\"", "settings.xml")));
+    DeviceRig rig(device);
+    rig.session->identification.PendingFeature = FeatureMeasurements;
+    bool started = false;
+    rig.session->info.setFeatureStarter(FeatureMeasurements, [&] {
+        started = true;
+        rig.host.FinishOperation();
+    });
+    QVERIFY(rig.run([&] { rig.session->info.ShowDeviceInfo(); }));
+    QVERIFY(started);
+    QCOMPARE(rig.session->info.place().object, QStringLiteral("../../escape"));
+    const QString base = root.path() + '/';
+    const QString folder = DeviceFolder(base, rig.session->info.place(), "ТЗР-7");
+    QVERIFY2(isInsideFolder(folder, base), qPrintable(folder));
+    QVERIFY(folder.endsWith(QStringLiteral("ТЗР-7-0042/")));
+    QVERIFY(!QFileInfo::exists(root.path() + "/../escape"));
+}
+
+QTEST_GUILESS_MAIN(TestDeviceIdentification)
+#include "test_identification.moc"

@@ -1,0 +1,113 @@
+// The vlmctl device commands against vdevice: info, read-settings and
+// write-settings of an edited file, with vdevice's log showing what was sent.
+#include "devicerig.h"
+
+#include "common/codec.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QString out, err;
+};
+
+Run vlmctl(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(VLM_BIN_DIR "/vlmctl"), args);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestDeviceVlmctl : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void info();
+    void questionWithoutYesFails();
+    void readEditWrite_data();
+    void readEditWrite();
+};
+
+void TestDeviceVlmctl::info()
+{
+    VDevice device;
+    QVERIFY(device.start("usb"));
+    const Run r = vlmctl({"info", "--port", device.linkPath, "--config", DEVICE_PROFILES "/demo/settings.xml"});
+    QCOMPARE(r.code, 0);
+    const QStringList lines = r.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 8);
+    QCOMPARE(lines.first(), QStringLiteral("Модификация\tТЗР-7\tТЗР-7"));
+    QCOMPARE(lines.at(1), QStringLiteral("Код заказа\t7-5-1\t7-5-1"));
+}
+
+void TestDeviceVlmctl::questionWithoutYesFails()
+{
+    VDevice device;
+    QVERIFY(device.start("usb"));
+    QTemporaryDir dir;
+    const Run r = vlmctl({"read-settings", dir.filePath("out.suz"), "--port", device.linkPath});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains("Подключено устройство: ТЗР-7 Считать данные?"));
+    QVERIFY(!QFile::exists(dir.filePath("out.suz")));
+}
+
+void TestDeviceVlmctl::readEditWrite_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("modbus") << "modbus";
+}
+
+void TestDeviceVlmctl::readEditWrite()
+{
+    QFETCH(QString, link);
+    VDevice device;
+    QVERIFY(device.start(link));
+    QTemporaryDir dir;
+    const QString read = dir.filePath("read.xml"), edited = dir.filePath("edited.xml");
+    QStringList common{"--port", device.linkPath, "--link", link, "--yes"};
+    if (link == "modbus")
+        common << "--config" << DEVICE_PROFILES "/demo/settings.xml";
+    Run r = vlmctl(QStringList{"read-settings", read} + common);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+
+    QFile in(read);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QString text = cp1251::decode(in.readAll());
+    const QString from = "id=\"196611\" type=\"float\" mbaddr=\"274\" linkedMenuIdx=\"0\" ro=\"0\" pr=\"0\" min=\"1\" "
+                         "max=\"100\" D=\"10\" V=\"10\"";
+    QVERIFY(text.contains(from));
+    text.replace(from, QString(from).replace("V=\"10\"", "V=\"42\""));
+    QFile out(edited);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(cp1251::encode(text));
+    out.close();
+
+    r = vlmctl({"write-settings", edited, "--port", device.linkPath, "--link", link, "--yes"});
+    QCOMPARE(r.code, 1); // no password: no access
+    QVERIFY(r.err.contains("write access refused"));
+
+    r = vlmctl({"write-settings", edited, "--port", device.linkPath, "--link", link, "--yes", "--password", "1234"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out.trimmed(), QStringLiteral("failed settings: 0"));
+    QVERIFY(device.log().contains(link == "usb" ? "SETSVAL 3 1 196611 42" : "01 06 01 12 00 2A"));
+
+    r = vlmctl(QStringList{"read-settings", read} + common);
+    QCOMPARE(r.code, 0);
+    QVERIFY(in.open(QIODevice::ReadOnly) || (in.close(), in.open(QIODevice::ReadOnly)));
+    QFile again(read);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QVERIFY(cp1251::decode(again.readAll()).contains(QString(from).replace("V=\"10\"", "V=\"42\"")));
+}
+
+QTEST_GUILESS_MAIN(TestDeviceVlmctl)
+#include "test_vlmctl.moc"

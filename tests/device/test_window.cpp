@@ -1,0 +1,146 @@
+// The main window's "Считать"/"Записать" and the information window, through
+// the operation gate, against vdevice; the password typed into its window.
+#include "devicerig.h"
+
+#include "common/desktop.h"
+#include "common/filechooser.h"
+#include "common/inifile.h"
+#include "info/ui/tinfo.h"
+#include "link/ui/passworddialog.h"
+#include "shell/programfolders.h"
+#include "shell/ui/devicewindows.h"
+#include "shell/ui/tmain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+class TestDeviceWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void readThenWriteThroughMenus();
+    void informationWindow();
+    void lostConnectionFreesTheGate();
+
+private:
+    void trigger(const char *name);
+    void waitIdle();
+
+    VDevice device;
+    std::unique_ptr<QTemporaryDir> work;
+    TestDialogs dialogs;
+    ScriptedFileChooser chooser;
+    RecordingDesktop desktop;
+    std::unique_ptr<TMain> main;
+    DeviceWindows *devices = nullptr;
+};
+
+void TestDeviceWindow::init()
+{
+    QVERIFY(device.start("usb"));
+    qputenv("VLM_EXTRA_PORTS", device.linkPath.toLocal8Bit());
+    work = std::make_unique<QTemporaryDir>();
+    IniFile ini;
+    ini.setValue("Connect", "Mode", "USB");
+    ini.setValue("Connect", "TimeOut", "1000");
+    ini.setValue("USB", "PortName", device.linkPath);
+    QVERIFY(ini.save(configIniPath(work->path() + '/')));
+    dialogs = TestDialogs();
+    TMainSetup setup;
+    setup.WorkFolder = work->path() + '/';
+    setup.programFolder = work->path();
+    setup.dialogs = &dialogs;
+    setup.chooser = &chooser;
+    setup.desktop = &desktop;
+    main = std::make_unique<TMain>(setup);
+    devices = new DeviceWindows(*main, dialogs);
+}
+
+void TestDeviceWindow::cleanup()
+{
+    main.reset();
+    device.stop();
+}
+
+void TestDeviceWindow::trigger(const char *name)
+{
+    QAction *action = main->findChild<QAction *>(QString::fromLatin1(name));
+    QVERIFY(action);
+    action->trigger();
+}
+
+void TestDeviceWindow::waitIdle()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(main->gate().isIdle() && main->gate().controlsEnabled(), 20000);
+}
+
+void TestDeviceWindow::readThenWriteThroughMenus()
+{
+    dialogs.answers = {DialogResult::YesAll};
+    trigger("ReadM");
+    waitIdle();
+    QCOMPARE(dialogs.lastText(), QStringLiteral("Данные успешно считаны"));
+    QVERIFY(main->config().isOpen());
+    QCOMPARE(main->windowTitle(), QStringLiteral("ТЗР-7"));
+
+    // The password window comes up: a wrong password first, then the right one.
+    QStringList typed{"0000", "1234"};
+    int windows = 0;
+    QTimer typist;
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<PasswordDialog *>(QApplication::activeModalWidget());
+        if (!dialog || typed.isEmpty())
+            return;
+        ++windows;
+        dialog->edit()->setText(typed.takeFirst());
+        dialog->ButOkClick();
+    });
+    typist.start(20);
+    dialogs.answers = {DialogResult::YesAll};
+    trigger("WriteM");
+    waitIdle();
+    QCOMPARE(windows, 2);
+    QCOMPARE(dialogs.lastText(), QStringLiteral("Данные успешно записаны"));
+    QVERIFY(device.log().contains("GETID \"1234\""));
+    QVERIFY(device.log().lastIndexOf("GETSUBITEMS") > device.log().lastIndexOf("SAVE"));
+}
+
+void TestDeviceWindow::informationWindow()
+{
+    TInfo &info = devices->infoWindow();
+    Q_EMIT main->deviceInfoRequested();
+    waitIdle();
+    QTRY_COMPARE(info.deviceText(1), QStringLiteral("ТЗР-7"));
+    QCOMPARE(info.deviceText(4), QStringLiteral("1.07"));
+    QCOMPARE(info.fileText(1), QStringLiteral("---"));
+    QPushButton *yes = info.findChild<QPushButton *>("ButClose");
+    QVERIFY(yes);
+    yes->click();
+    QCOMPARE(info.deviceText(1), QStringLiteral("---"));
+    QVERIFY(!info.isVisible());
+}
+
+// After "Ошибка соединения" the gate is free: the next operation runs at once.
+void TestDeviceWindow::lostConnectionFreesTheGate()
+{
+    device.stop();
+    QVERIFY(device.start("usb", {"--silent-after", "3"}));
+    dialogs.answers = {DialogResult::YesAll};
+    trigger("ReadM");
+    waitIdle();
+    QCOMPARE(dialogs.shown.last().caption, QStringLiteral("Ошибка соединения"));
+    QCOMPARE(main->gate().runningOperation(), int(OpNone));
+    QVERIFY(main->gate().StartOperation(OpDeviceInfo));
+    QCOMPARE(main->gate().PendingOperation(), int(OpNone));
+    waitIdle();
+}
+
+QTEST_MAIN(TestDeviceWindow)
+#include "test_window.moc"
