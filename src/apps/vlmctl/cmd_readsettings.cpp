@@ -8,23 +8,20 @@
 int runReadSettings(const QStringList &args)
 {
     devicecli::DeviceCommand command;
-    QStringList positional;
-    QString error;
-    if (!command.parse(args, &positional, &error))
-        return cli::fail(error);
-    if (positional.size() != 1)
-        return cli::usage(*cli::find(QStringLiteral("read-settings")));
-    const QString out = positional.first();
+    QString out;
+    if (const std::optional<int> exit = command.parseWithFile(args, "read-settings", &out))
+        return *exit;
     if (!out.endsWith(QLatin1String(".suz"), Qt::CaseInsensitive) && !container::isXmlPath(out))
         return cli::fail(QStringLiteral("%1: the extension must be .suz or .xml").arg(out));
     if (command.connection.ModbusMode() && !command.hasConfig())
         return cli::fail(QStringLiteral("over Modbus --config FILE names the configuration whose registers are read"));
+    QString error;
     if (command.hasConfig() && !command.loadSettings(command.configPath(), &error))
         return cli::fail(error);
     command.run([&] { command.session->transfer.ReadSettings(); });
     const SettingsTransfer::Outcome &outcome = command.session->transfer.outcome();
     if (!command.dialogs.unanswered.isEmpty())
-        return cli::fail(command.dialogs.unanswered);
+        return cli::Failed; // the question is on stderr already
     if (!outcome.done)
         return cli::fail(outcome.message.isEmpty() ? QStringLiteral("the settings were not read") : outcome.message);
     if (!command.config.WriteSettingsFile(out))

@@ -6,20 +6,18 @@
 int runWriteSettings(const QStringList &args)
 {
     devicecli::DeviceCommand command;
-    QStringList positional;
+    QString in;
+    if (const std::optional<int> exit = command.parseWithFile(args, "write-settings", &in))
+        return *exit;
     QString error;
-    if (!command.parse(args, &positional, &error))
-        return cli::fail(error);
-    if (positional.size() != 1)
-        return cli::usage(*cli::find(QStringLiteral("write-settings")));
-    if (!command.loadSettings(positional.first(), &error))
+    if (!command.loadSettings(in, &error))
         return cli::fail(error);
     command.run([&] { command.session->transfer.WriteSettings(); });
     const SettingsTransfer::Outcome &outcome = command.session->transfer.outcome();
     if (command.accessRefused())
         return cli::fail(QStringLiteral("write access refused (wrong or missing --password)"));
     if (!command.dialogs.unanswered.isEmpty())
-        return cli::fail(command.dialogs.unanswered);
+        return cli::Failed; // the question is on stderr already
     if (!outcome.done)
         return cli::fail(outcome.message.isEmpty() ? QStringLiteral("the settings were not written") : outcome.message);
     cli::out(QStringLiteral("failed settings: %1").arg(outcome.failedCount));

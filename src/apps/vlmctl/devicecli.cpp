@@ -85,6 +85,18 @@ void TerminalHost::StepProgress(const QString &text)
     ShowStatus(text + QString::number((m_position * 200 + m_maximum) / (2 * m_maximum)) + QLatin1Char('%'), 10);
 }
 
+std::optional<int> DeviceCommand::parseWithFile(const QStringList &args, const char *command, QString *file)
+{
+    QStringList positional;
+    QString error;
+    if (!parse(args, &positional, &error))
+        return cli::fail(error);
+    if (positional.size() != 1)
+        return cli::usage(*cli::find(QLatin1String(command)));
+    *file = positional.first();
+    return std::nullopt;
+}
+
 bool DeviceCommand::parse(const QStringList &args, QStringList *positional, QString *error)
 {
     ConnectionSettings s;

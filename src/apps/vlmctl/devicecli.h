@@ -9,6 +9,8 @@
 #include "settings/configuration.h"
 
 #include "common/dialogservice.h"
+
+#include <optional>
 #include "common/operationhost.h"
 
 #include <QStringList>
@@ -60,6 +62,9 @@ public:
     // Reads the options; the rest (file arguments) stay in positional.
     // False with the message in error.
     bool parse(const QStringList &args, QStringList *positional, QString *error);
+    // parse() for a command that takes exactly one file: the file, or the exit
+    // code the command returns at once.
+    std::optional<int> parseWithFile(const QStringList &args, const char *command, QString *file);
     // Loads --config (or another settings file) into the configuration.
     bool loadSettings(const QString &path, QString *error);
     // Runs start() and the event loop until the chain ends. False when it
