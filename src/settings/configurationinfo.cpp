@@ -77,3 +77,26 @@ void ReadConfigurationInfo(const Configuration &config, ConfigurationInfo &info)
         }
     }
 }
+
+ModbusCopy CopyModbusChoices(Configuration &config, const QString &address, const QString &rate,
+                             const QString &parity)
+{
+    constexpr int kPage = 3; // the page numbered 4
+    if (config.MenuCount() <= kPage)
+        return ModbusCopy::Done;
+    for (int r = 0; r < config.menu(kPage).rows.size(); ++r) {
+        const RowRef ref{kPage, r};
+        const QString &n = config.row(ref).name;
+        if (n == QStringLiteral("Modbus адрес")) {
+            config.userEditText(ref, address);
+            config.userLeaveEditor(ref);
+        } else if (n == QStringLiteral("Modbus бод/с") || n == QStringLiteral("Modbus четн.")) {
+            const bool isRate = n == QStringLiteral("Modbus бод/с");
+            const int entry = config.row(ref).lists[0].entryOf(isRate ? rate : parity);
+            if (entry < 0)
+                return isRate ? ModbusCopy::RateUnsupported : ModbusCopy::Done;
+            config.userSelect(ref, 0, entry);
+        }
+    }
+    return ModbusCopy::Done;
+}

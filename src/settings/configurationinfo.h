@@ -24,3 +24,12 @@ extern const char *const kInformationPage;   // "ИНФОРМАЦИЯ ОБ   У�
 // Fills the file rows and the Modbus parameters from the configuration; a
 // later match overwrites an earlier one; nothing changes without a configuration.
 void ReadConfigurationInfo(const Configuration &config, ConfigurationInfo &info);
+
+// Confirming the port window carries its Modbus choices into the rows "Modbus
+// адрес", "Modbus бод/с" and "Modbus четн." of page 4, as edits of the user.
+// Nothing happens without a configuration or a page 4. A row that cannot take
+// its value ends the copying; a rate the device's list lacks is reported, the
+// other misses are not.
+enum class ModbusCopy { Done, RateUnsupported };
+ModbusCopy CopyModbusChoices(Configuration &config, const QString &address, const QString &rate,
+                             const QString &parity);

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void byteForByte_data();
     void byteForByte();
     void limitedListShowsItsEntries();
+    void portWindowChoicesGoIntoTheConfiguration_data();
+    void portWindowChoicesGoIntoTheConfiguration();
 };
 
 void TestReport::byteForByte_data()
@@ -72,6 +74,37 @@ void TestReport::limitedListShowsItsEntries()
     QVERIFY(map.contains(QStringLiteral("F1       0-1;1-2;\r\n")));
     QVERIFY(!map.contains(QStringLiteral("МТЗ-3 (")));
     QVERIFY(map.contains(QStringLiteral("6. МТЗ-2 (")));
+}
+
+void TestReport::portWindowChoicesGoIntoTheConfiguration_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("parity");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QString>("wantRate");
+    QTest::addColumn<QString>("wantParity");
+    QTest::newRow("all taken") << "19200" << "Чет" << true << "19200" << "Чет";
+    QTest::newRow("rate the device lacks") << "1200" << "Чет" << false << "9600" << "Нет";
+    QTest::newRow("parity the device lacks") << "19200" << "Пробел" << true << "19200" << "Нет";
+}
+
+void TestReport::portWindowChoicesGoIntoTheConfiguration()
+{
+    QFETCH(QString, rate);
+    QFETCH(QString, parity);
+    QFETCH(bool, done);
+    QFETCH(QString, wantRate);
+    QFETCH(QString, wantParity);
+    Configuration config;
+    QVERIFY(load(config, demoDocument()));
+    QCOMPARE(CopyModbusChoices(config, QStringLiteral("17"), rate, parity) == ModbusCopy::Done, done);
+    ConfigurationInfo info;
+    ReadConfigurationInfo(config, info);
+    QCOMPARE(info.row(8), QStringLiteral("17")); // the address row comes first and is always taken
+    QCOMPARE(info.modbusAddress, QStringLiteral("1")); // the link keeps the committed value
+    QCOMPARE(config.row(config.FindSetting(262149).ref).lists[0].text(), wantRate);
+    QCOMPARE(config.row(config.FindSetting(262150).ref).lists[0].text(), wantParity);
+    QVERIFY(config.ConfigModified());
 }
 
 QTEST_GUILESS_MAIN(TestReport)

@@ -7,6 +7,8 @@
 #include "link/ui/passworddialog.h"
 #include "link/ui/tsport.h"
 #include "shell/programfolders.h"
+#include "common/dialogservice.h"
+#include "settings/configurationinfo.h"
 #include "shell/ui/menupages.h"
 #include "shell/ui/tmain.h"
 
@@ -24,6 +26,14 @@ DeviceWindows::DeviceWindows(TMain &main, DialogService &dialogs, std::unique_pt
 
     m_portWindow = new TSPort(*m_connection, dialogs, &main);
     m_portWindow->readConfigurationInfo = [this](Connection &) { m_session->info.ReadConfigurationInfo(); };
+    m_portWindow->copyToConfiguration = [&main, &dialogs](const QString &address, const QString &rate,
+                                                          const QString &parity) {
+        if (CopyModbusChoices(main.config(), address, rate, parity) == ModbusCopy::Done)
+            return true;
+        dialogs.message(QStringLiteral("Изменение битрейта"),
+                        QStringLiteral("Выбраный битрейт не поддерживается устройством"), IconError);
+        return false;
+    };
     m_info = new TInfo(m_session->info, &main);
     m_info->startQuery = [&main] { main.gate().StartOperation(OpDeviceInfo); };
 
