@@ -7,10 +7,10 @@ seconds=${1:-30}
 command -v clang++ >/dev/null || { echo "fuzz: clang++ not found, skipped"; exit 0; }
 [ -f build-fuzz/build.ninja ] || CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVLM_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-targets=$(grep -oE '^vlm_fuzz\(([a-z_]+)' fuzz/CMakeLists.txt | sed 's/vlm_fuzz(//')
+targets=$(grep -oE '^ *vlm_fuzz\(([a-z_]+)' fuzz/CMakeLists.txt | sed 's/.*vlm_fuzz(//')
 cmake --build build-fuzz -j"$(nproc)" --target $targets
 for t in $targets; do
-  corpus=$(grep -E "^vlm_fuzz\($t " fuzz/CMakeLists.txt | sed -E 's/.*CORPUS ([a-z_]+).*/\1/')
+  corpus=$(grep -E "^ *vlm_fuzz\($t " fuzz/CMakeLists.txt | sed -E 's/.*CORPUS ([a-z_]+).*/\1/')
   work=build-fuzz/corpus/$t
   mkdir -p "$work"
   echo "fuzz: $t for ${seconds}s"
