@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFile>
 #include <QTimer>
 #include <QtTest>
 
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void readThenWriteThroughMenus();
     void informationWindow();
     void lostConnectionFreesTheGate();
+    void adminModeFromALaterStartTraces();
 
 private:
     void trigger(const char *name);
@@ -125,6 +127,17 @@ void TestDeviceWindow::informationWindow()
     yes->click();
     QCOMPARE(info.deviceText(1), QStringLiteral("---"));
     QVERIFY(!info.isVisible());
+}
+
+// "kwerd" handed over by a later start reaches the link: the next operation is traced.
+void TestDeviceWindow::adminModeFromALaterStartTraces()
+{
+    const QString trace = work->path() + QStringLiteral("/Debug.txt");
+    main->receiveCommandLine({QStringLiteral("kwerd")});
+    QVERIFY(main->AdminMode());
+    Q_EMIT main->deviceInfoRequested();
+    waitIdle();
+    QTRY_VERIFY(QFile::exists(trace));
 }
 
 // After "Ошибка соединения" the gate is free: the next operation runs at once.

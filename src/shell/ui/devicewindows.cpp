@@ -40,6 +40,8 @@ DeviceWindows::DeviceWindows(TMain &main, DialogService &dialogs, std::unique_pt
     registerOperations();
     connect(&main, &TMain::deviceInfoRequested, m_info, &QWidget::show);
     connect(&main, &TMain::portSettingsRequested, this, [this] { m_portWindow->ShowPortDialog(m_port->ListPorts()); });
+    connect(&main, &TMain::adminModeChanged, this,
+            [this](bool on) { m_session->link.setAdminMode(on, m_main.WorkFolder()); });
     connect(&main, &TMain::closing, this,
             [this] { m_connection->SaveConnectionSettings(configIniPath(m_main.WorkFolder())); });
     connect(m_connection.get(), &Connection::changed, this, &DeviceWindows::showLinkStatus);

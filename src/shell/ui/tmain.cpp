@@ -285,12 +285,15 @@ void TMain::buildManualsMenu()
 void TMain::setAdminMode(bool on)
 {
     // Once on, the mode stays on until the program ends.
+    const bool was = m_adminMode;
     m_adminMode = m_adminMode || on;
     m_config.setAdminMode(m_adminMode);
     m_toContainer->setVisible(m_adminMode);
     m_toXml->setVisible(m_adminMode);
     setLinkStatus(m_linkStatus);
     updateTitle();
+    if (m_adminMode != was)
+        Q_EMIT adminModeChanged(m_adminMode);
 }
 
 void TMain::setDataFolder(const QString &folder)

@@ -90,6 +90,7 @@ Q_SIGNALS:
     void portSettingsRequested();
     void deviceInfoRequested();
     void closing();                          // the window closes: features save what they keep
+    void adminModeChanged(bool on);          // "kwerd" from a later start switched it on
 
 protected:
     void closeEvent(QCloseEvent *event) override;
