@@ -51,6 +51,15 @@ inline void writeBytes(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// The tree node reached from the root through these captions.
+inline QModelIndex nodeAt(ProjectEditor &editor, const QStringList &texts)
+{
+    QModelIndex at = editor.tree()->rootIndex();
+    for (const QString &t : texts)
+        at = editor.tree()->child(at, t);
+    return at;
+}
+
 inline XmlDocument fixtureDocument()
 {
     XmlDocument doc;

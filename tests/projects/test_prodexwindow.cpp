@@ -95,10 +95,7 @@ void TestProdexWindow::cleanup()
 
 QModelIndex TestProdexWindow::node(const QStringList &texts) const
 {
-    QModelIndex at = m_editor->tree()->rootIndex();
-    for (const QString &t : texts)
-        at = m_editor->tree()->child(at, t);
-    return at;
+    return nodeAt(*m_editor, texts);
 }
 
 void TestProdexWindow::insertDeviceThroughTheDialog()

@@ -69,10 +69,7 @@ void TestProjectEditor::init()
 
 QModelIndex TestProjectEditor::node(const QStringList &texts) const
 {
-    QModelIndex at = m_editor->tree()->rootIndex();
-    for (const QString &t : texts)
-        at = m_editor->tree()->child(at, t);
-    return at;
+    return nodeAt(*m_editor, texts);
 }
 
 void TestProjectEditor::names_data()
