@@ -1,7 +1,7 @@
+#include "../support/vlmctlrun.h"
 #include "common/container.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,13 +22,10 @@ private:
 
 int TestVlmctlConvert::run(const QStringList &args, QString *err)
 {
-    QProcess p;
-    p.start(QStringLiteral(VLM_BIN_DIR "/vlmctl"), args);
-    if (!p.waitForFinished(30000))
-        return -1;
+    const VlmctlRun r = runVlmctl(args, 30000);
     if (err)
-        *err = QString::fromUtf8(p.readAllStandardError());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        *err = r.err;
+    return r.code;
 }
 
 void TestVlmctlConvert::initTestCase()

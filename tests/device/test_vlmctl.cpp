@@ -1,5 +1,6 @@
 // The vlmctl device commands against vdevice: info, read-settings and
 // write-settings of an edited file, with vdevice's log showing what was sent.
+#include "../support/vlmctlrun.h"
 #include "devicerig.h"
 
 #include "common/codec.h"
@@ -8,23 +9,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-struct Run
-{
-    int code = -1;
-    QString out, err;
-};
-
-Run vlmctl(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(VLM_BIN_DIR "/vlmctl"), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-} // namespace
 
 class TestDeviceVlmctl : public QObject
 {
@@ -41,7 +25,7 @@ void TestDeviceVlmctl::info()
 {
     VDevice device;
     QVERIFY(device.start("usb"));
-    const Run r = vlmctl({"info", "--port", device.linkPath, "--config", DEVICE_PROFILES "/demo/settings.xml"});
+    const VlmctlRun r = runVlmctl({"info", "--port", device.linkPath, "--config", DEVICE_PROFILES "/demo/settings.xml"});
     QCOMPARE(r.code, 0);
     const QStringList lines = r.out.trimmed().split('\n');
     QCOMPARE(lines.size(), 8);
@@ -54,7 +38,7 @@ void TestDeviceVlmctl::questionWithoutYesFails()
     VDevice device;
     QVERIFY(device.start("usb"));
     QTemporaryDir dir;
-    const Run r = vlmctl({"read-settings", dir.filePath("out.suz"), "--port", device.linkPath});
+    const VlmctlRun r = runVlmctl({"read-settings", dir.filePath("out.suz"), "--port", device.linkPath});
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("Подключено устройство: ТЗР-7 Считать данные?"));
     QVERIFY(!QFile::exists(dir.filePath("out.suz")));
@@ -77,7 +61,7 @@ void TestDeviceVlmctl::readEditWrite()
     QStringList common{"--port", device.linkPath, "--link", link, "--yes"};
     if (link == "modbus")
         common << "--config" << DEVICE_PROFILES "/demo/settings.xml";
-    Run r = vlmctl(QStringList{"read-settings", read} + common);
+    VlmctlRun r = runVlmctl(QStringList{"read-settings", read} + common);
     QVERIFY2(r.code == 0, qPrintable(r.err));
 
     QFile in(read);
@@ -92,16 +76,16 @@ void TestDeviceVlmctl::readEditWrite()
     out.write(cp1251::encode(text));
     out.close();
 
-    r = vlmctl({"write-settings", edited, "--port", device.linkPath, "--link", link, "--yes"});
+    r = runVlmctl({"write-settings", edited, "--port", device.linkPath, "--link", link, "--yes"});
     QCOMPARE(r.code, 1); // no password: no access
     QVERIFY(r.err.contains("write access refused"));
 
-    r = vlmctl({"write-settings", edited, "--port", device.linkPath, "--link", link, "--yes", "--password", "1234"});
+    r = runVlmctl({"write-settings", edited, "--port", device.linkPath, "--link", link, "--yes", "--password", "1234"});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QCOMPARE(r.out.trimmed(), QStringLiteral("failed settings: 0"));
     QVERIFY(device.log().contains(link == "usb" ? "SETSVAL 3 1 196611 42" : "01 06 01 12 00 2A"));
 
-    r = vlmctl(QStringList{"read-settings", read} + common);
+    r = runVlmctl(QStringList{"read-settings", read} + common);
     QCOMPARE(r.code, 0);
     QVERIFY(in.open(QIODevice::ReadOnly) || (in.close(), in.open(QIODevice::ReadOnly)));
     QFile again(read);

@@ -1,4 +1,5 @@
 // vlmctl check, report and map on the demo profile and on a bad file.
+#include "../support/vlmctlrun.h"
 #include "fixture.h"
 
 #include "settings/configurationinfo.h"
@@ -10,25 +11,6 @@
 using namespace fixture;
 
 namespace {
-
-struct Run
-{
-    int code = -1;
-    QString out, err;
-};
-
-Run vlmctl(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(VLM_BIN_DIR "/vlmctl"), args);
-    Run r;
-    if (!p.waitForFinished(30000))
-        return r;
-    r.code = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 // The text after its first line (the time it was made).
 QByteArray withoutTime(const QByteArray &text)
@@ -49,7 +31,7 @@ private Q_SLOTS:
 
 void TestVlmctl::checkDemo()
 {
-    const Run r = vlmctl({QStringLiteral("check"), demoPath()});
+    const VlmctlRun r = runVlmctl({QStringLiteral("check"), demoPath()});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out, demoPath() + QStringLiteral(": \"ТЗР-7\", меню 10 (показано 8), уставок 74, взаимосвязи вычислены\n"));
 }
@@ -62,10 +44,10 @@ void TestVlmctl::checkBadFile()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("not a container of a settings description");
     f.close();
-    const Run r = vlmctl({QStringLiteral("check"), bad});
+    const VlmctlRun r = runVlmctl({QStringLiteral("check"), bad});
     QCOMPARE(r.code, 1);
     QCOMPARE(r.err, QStringLiteral("vlmctl: Неверный формат файла:\n") + bad + QLatin1Char('\n'));
-    QCOMPARE(vlmctl({QStringLiteral("check")}).code, 2);
+    QCOMPARE(runVlmctl({QStringLiteral("check")}).code, 2);
 }
 
 void TestVlmctl::reportAndMap()
@@ -77,13 +59,13 @@ void TestVlmctl::reportAndMap()
     ReadConfigurationInfo(config, info);
     for (const bool map : {false, true}) {
         const QString out = dir.filePath(map ? QStringLiteral("map.txt") : QStringLiteral("report.txt"));
-        const Run r = vlmctl({map ? QStringLiteral("map") : QStringLiteral("report"), demoPath(), QStringLiteral("-o"), out});
+        const VlmctlRun r = runVlmctl({map ? QStringLiteral("map") : QStringLiteral("report"), demoPath(), QStringLiteral("-o"), out});
         QCOMPARE(r.code, 0);
         QFile f(out);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(withoutTime(f.readAll()), withoutTime(SettingsText(config, info, map, QDateTime::currentDateTime())));
     }
-    QCOMPARE(vlmctl({QStringLiteral("map"), demoPath(), QStringLiteral("-o"), dir.filePath(QStringLiteral("no/dir/m.txt"))}).code, 1);
+    QCOMPARE(runVlmctl({QStringLiteral("map"), demoPath(), QStringLiteral("-o"), dir.filePath(QStringLiteral("no/dir/m.txt"))}).code, 1);
 }
 
 QTEST_GUILESS_MAIN(TestVlmctl)
