@@ -59,6 +59,7 @@ void TestIdentificationRules::reply_data()
     QTest::addColumn<int>("access");
     QTest::newRow("status kept without brackets") << "ТЗР-7" << "ТЗР-7" << 1;
     QTest::newRow("status reported") << "ТЗР-7<0>" << "ТЗР-7" << 0;
+    QTest::newRow("another device forgets the grant") << "РЗА-2" << "РЗА-2" << 0;
     QTest::newRow("not a number") << "ТЗР-7<x>" << "ТЗР-7" << 0;
     QTest::newRow("26 characters: no device") << QString(26, 'A') << "" << 1;
     QTest::newRow("25 characters") << QString(25, 'A') << QString(25, 'A') << 0;
