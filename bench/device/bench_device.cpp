@@ -2,6 +2,7 @@
 // 115200 baud with a 5 ms turnaround, beside the time the same bytes need on
 // the line: bytes x 10 / baud + one turnaround per request. The deferred
 // send of "GETSUBITEMS 50 0 0" (one TimeOut) is reported apart.
+#include "../support/qtbenchmain.h"
 #include "devicerig.h"
 
 #include <benchmark/benchmark.h>
@@ -95,11 +96,4 @@ BENCHMARK(ReadAllSettings)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VLM_QT_BENCHMARK_MAIN()

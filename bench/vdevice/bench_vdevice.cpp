@@ -1,5 +1,6 @@
 // Round trips to vdevice over its pseudo-terminal: what a request costs on
 // the pseudo-terminal alone, and what the line rate adds with --pace.
+#include "../support/qtbenchmain.h"
 #include "vdeviceclient.h"
 
 #include <benchmark/benchmark.h>
@@ -59,11 +60,4 @@ BENCHMARK_CAPTURE(sampleBlock, block_of_17_paced_115200, kPaced)->Unit(benchmark
 BENCHMARK_CAPTURE(modbusRead, name_registers, QStringList{})->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(modbusRead, name_registers_paced_115200, kPaced)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VLM_QT_BENCHMARK_MAIN()

@@ -1,10 +1,13 @@
 #include "singleinstance.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 namespace {
 
@@ -40,6 +43,17 @@ bool SingleInstance::start(const QStringList &arguments, QString *error, int tim
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::serve);
     return true;
+}
+
+std::optional<int> SingleInstance::startOrExit(const QStringList &arguments)
+{
+    QString error;
+    if (start(arguments, &error))
+        return std::nullopt;
+    if (error.isEmpty())
+        return 0;
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(error));
+    return 1;
 }
 
 bool SingleInstance::handOver(const QStringList &arguments, int timeoutMs)

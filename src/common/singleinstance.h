@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
+
 class QLocalServer;
 
 class SingleInstance : public QObject
@@ -20,6 +22,9 @@ public:
     // took the arguments (the caller then ends), or could not be reached and no
     // server could be started either (error says why).
     bool start(const QStringList &arguments, QString *error = nullptr, int timeoutMs = 5000);
+    // start() for a program's main(): the exit code when this start ends here
+    // (0 after a hand-over; 1, with the reason on stderr, when neither worked).
+    std::optional<int> startOrExit(const QStringList &arguments);
 
 Q_SIGNALS:
     // In the running copy: the command line of a later start.

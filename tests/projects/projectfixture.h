@@ -51,6 +51,18 @@ inline void writeBytes(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+inline XmlDocument fixtureDocument();
+
+// A work folder under dir holding the base configuration of kType; ends in "/".
+inline QString makeWorkFolder(const QString &dir)
+{
+    const QString work = dir + QStringLiteral("/work/");
+    QDir().mkpath(work + QStringLiteral("Конфигурации"));
+    if (!SaveDocumentFile(fixtureDocument(), work + QStringLiteral("Конфигурации/") + kType + QStringLiteral(".suz")))
+        qFatal("cannot write the base configuration");
+    return work;
+}
+
 // The tree node reached from the root through these captions.
 inline QModelIndex nodeAt(ProjectEditor &editor, const QStringList &texts)
 {

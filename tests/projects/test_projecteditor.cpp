@@ -59,9 +59,7 @@ void TestProjectEditor::init()
     m_dialogs.clear();
     m_desktop = RecordingDesktop();
     m_chooser = ScriptedChooser();
-    const QString work = m_dir->path() + QStringLiteral("/work/");
-    QDir().mkpath(work + QStringLiteral("Конфигурации"));
-    QVERIFY(SaveDocumentFile(fixtureDocument(), work + QStringLiteral("Конфигурации/") + kType + QStringLiteral(".suz")));
+    const QString work = makeWorkFolder(m_dir->path());
     m_editor = std::make_unique<ProjectEditor>(work, m_dialogs, m_desktop, m_chooser);
     m_editor->setConfigurator(QStringLiteral("/opt/vlm/VLM"));
     m_root = m_editor->projectRoot();

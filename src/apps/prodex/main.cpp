@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -19,12 +18,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Prodex"));
 
     SingleInstance instance(SingleInstance::nameFor(QStringLiteral("Prodex")));
-    QString error;
-    if (!instance.start(QApplication::arguments().mid(1), &error)) {
-        if (!error.isEmpty())
-            std::fprintf(stderr, "Prodex: %s\n", qPrintable(error));
-        return error.isEmpty() ? 0 : 1;
-    }
+    if (const std::optional<int> exit = instance.startOrExit(QApplication::arguments().mid(1)))
+        return *exit;
 
     BellSoundPlayer sound;
     WidgetDialogService dialogs(DialogVariant::Prodex, &sound);

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QLocale>
 
-#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -24,12 +23,8 @@ int main(int argc, char *argv[])
 
     const QStringList arguments = QApplication::arguments().mid(1);
     SingleInstance instance(SingleInstance::nameFor(QStringLiteral("VLM")));
-    QString error;
-    if (!instance.start(arguments, &error)) {
-        if (!error.isEmpty())
-            std::fprintf(stderr, "VLM: %s\n", qPrintable(error));
-        return error.isEmpty() ? 0 : 1;
-    }
+    if (const std::optional<int> exit = instance.startOrExit(arguments))
+        return *exit;
 
     BellSoundPlayer sound;
     WidgetDialogService dialogs(DialogVariant::Vlm, &sound);
