@@ -22,8 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so dpkg-shlibdeps cannot see them: xdg-open opens the
-# guide, reports and folders.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# guide, reports and folders; Qt's Russian texts for its dialogs and buttons.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 
 # What Debian asks of every package: the copyright and a compressed changelog.

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
-  qt6-base-dev libqt6serialport6-dev libgl-dev
+  qt6-base-dev libqt6serialport6-dev libgl-dev qt6-translations-l10n
   libpugixml-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool fonts-dejavu-core
   librsvg2-bin desktop-file-utils shared-mime-info file dpkg-dev

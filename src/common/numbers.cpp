@@ -28,6 +28,14 @@ double parseDouble(const QString &text, bool *ok)
     return good && std::isfinite(v) ? v : 0.0;
 }
 
+double parseTyped(const QString &text, bool *ok)
+{
+    // The C locale reads "1,000" as a thousand: a typed comma is a decimal point.
+    QString typed = text.trimmed();
+    typed.replace(QLatin1Char(','), QLatin1Char('.'));
+    return parseDouble(typed, ok);
+}
+
 qint64 parseInt(const QString &text, bool *ok)
 {
     bool good = false;

@@ -13,6 +13,9 @@ QString formatFixed(double value, int decimals);
 // A text that is not a number reads as 0; ok (when given) says whether it parsed.
 double parseDouble(const QString &text, bool *ok = nullptr);
 qint64 parseInt(const QString &text, bool *ok = nullptr);
+// A number as a user types it: "," or "." as the decimal separator (what a
+// Russian keyboard gives), blanks around it; no thousands separators.
+double parseTyped(const QString &text, bool *ok = nullptr);
 
 // Round half to even to a whole number, and to a count of decimals.
 double roundHalfEven(double value);

@@ -431,7 +431,14 @@ bool ProjectEditor::OpenFolder(const QModelIndex &index)
                           QStringLiteral("Папка не найдена:\n") + QDir::toNativeSeparators(folder), IconWarning);
         return false;
     }
-    return m_desktop.openPath(folder);
+    if (m_desktop.openPath(folder))
+        return true;
+    m_dialogs.message(QStringLiteral("Открытие папки"),
+                      QStringLiteral("Не удалось открыть папку в файловом менеджере:\n") +
+                          QDir::toNativeSeparators(folder) +
+                          QStringLiteral("\nСистема не нашла программу, которая открывает папки (xdg-open)."),
+                      IconWarning);
+    return false;
 }
 
 // ---- devices ----------------------------------------------------------------

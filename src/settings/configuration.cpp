@@ -255,10 +255,13 @@ void Configuration::userLeaveEditor(RowRef r)
     } else {
         return;
     }
+    const QString problem = row.typedProblem(before);
     if (row.editorText != before)
         MarkChanged(r);
     else
         notifyRow(r);
+    if (!problem.isEmpty())
+        Q_EMIT inputRefused(r, problem);
 }
 
 void Configuration::userToggleBit(RowRef r, int box)

@@ -144,6 +144,13 @@ public:
     void userLeaveEditor(RowRef r); // text: trim, "" -> "---"; float: NewVarControl
     void userToggleBit(RowRef r, int box);
 
+    // The row's value back to the one last read or loaded, or to the
+    // description's default ("D"); the changed mark follows (a row at its read
+    // value is not marked). False when the row has no such value to go back to.
+    enum class RevertTo { Read, Default };
+    bool canRevert(RowRef r, RevertTo to) const;
+    bool RevertRow(RowRef r, RevertTo to);
+
     // ---- Values from the device.
     // A value in its description form ("V"), as a GETSUBITEMS reply or a
     // register read brings it; the row's changed mark is cleared.
@@ -160,6 +167,8 @@ Q_SIGNALS:
     void modifiedChanged(bool modified);
     void windowTitleChanged(const QString &title);
     void pagesShownChanged(bool shown);
+    // A typed number could not stand as typed: the message says what it became.
+    void inputRefused(RowRef row, const QString &message);
 
 private:
     friend class DescriptionReader;
@@ -173,6 +182,7 @@ private:
     bool setupPhases(RowRef r, const TXMLdata &data);
     bool checkValue(const SettingRow &row, const QString &V) const;
     void clearAllMarks();
+    void unmarkRow(RowRef r);
     void selChanged(RowRef r);
     void listSelChanged(RowRef r);
     void msrInpChanged(RowRef r);

@@ -66,13 +66,27 @@ void SettingRow::limitValue()
 void SettingRow::NewVarControl()
 {
     bool ok = false;
-    const double typed = numbers::parseDouble(editorText, &ok);
+    const double typed = numbers::parseTyped(editorText, &ok);
     // Only a value the user typed is rounded to what the row shows; the text
     // the row shows already stands for the exact stored value.
     if (ok && editorText != shownValue())
         value = numbers::roundHalfEven(typed, pr) / Scale;
     limitValue();
     editorText = shownValue();
+}
+
+QString SettingRow::typedProblem(const QString &typed) const
+{
+    if (lineType != Ffloat || typed == editorText)
+        return QString();
+    bool ok = false;
+    const double number = numbers::parseTyped(typed, &ok);
+    if (!ok)
+        return QStringLiteral("«%1» не число: оставлено значение %2").arg(typed, editorText);
+    const double wanted = numbers::roundHalfEven(number, pr) / Scale;
+    if (wanted < min || wanted > max)
+        return QStringLiteral("%1 вне диапазона %2: установлено %3").arg(typed.trimmed(), rangeLabel(), editorText);
+    return QString();
 }
 
 void SettingRow::showScaledValue()

@@ -80,6 +80,9 @@ struct SettingRow
     // a text that is not a number, or the text shown already, keeps the
     // stored value. A typed value is rounded to pr decimals first.
     void NewVarControl();
+    // After NewVarControl: why the text the user typed did not become the
+    // value as typed (not a number, out of range); empty when it did.
+    QString typedProblem(const QString &typed) const;
     // Shows the stored value scaled, without rounding the value itself.
     void showScaledValue();
     void limitValue();

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void roundHalfEven();
     void parse_data();
     void parse();
+    void typed_data();
+    void typed();
     void independentOfTheUserLocale();
 };
 
@@ -81,6 +83,29 @@ void TestNumbers::parse()
     QFETCH(bool, ok);
     bool parsed = !ok;
     QCOMPARE(numbers::parseDouble(text, &parsed), value);
+    QCOMPARE(parsed, ok);
+}
+
+void TestNumbers::typed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("comma") << "12,5" << 12.5 << true;
+    QTest::newRow("comma before the digits") << ",4" << 0.4 << true;
+    QTest::newRow("point") << " 0.4 " << 0.4 << true;
+    QTest::newRow("a comma is never a thousands separator") << "1,000" << 1.0 << true;
+    QTest::newRow("two separators") << "1,2,3" << 0.0 << false;
+    QTest::newRow("letters") << "12a" << 0.0 << false;
+}
+
+void TestNumbers::typed()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QFETCH(bool, ok);
+    bool parsed = !ok;
+    QCOMPARE(numbers::parseTyped(text, &parsed), value);
     QCOMPARE(parsed, ok);
 }
 

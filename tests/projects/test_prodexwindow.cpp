@@ -3,6 +3,7 @@
 #include "common/desktop.h"
 #include "common/dialogservice.h"
 #include "common/programdata.h"
+#include "common/ui/helpwindow.h"
 #include "projects/ui/devicedialog.h"
 #include "projects/ui/listsel.h"
 #include "projects/ui/projectwindow.h"
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeView>
 #include <functional>
@@ -223,9 +225,13 @@ void TestProdexWindow::menusFollowTheSelection()
     m_window->action(QStringLiteral("Свернуть все"))->trigger();
     QVERIFY(view->isExpanded(m_editor->tree()->rootIndex()));
     QVERIFY(!view->isExpanded(node({QStringLiteral("Север")})));
-    // Without a help file beside the program the shipped guide's chapter opens.
+    // Without a help file beside the program the shipped guide's chapter opens in the help window.
     m_window->action(QStringLiteral("Справка"))->trigger();
-    QCOMPARE(m_desktop.opened.last(), userGuidePath(QStringLiteral("guide-prodex.md")));
+    QVERIFY(HelpWindow::instance() && HelpWindow::instance()->isVisible());
+    QCOMPARE(HelpWindow::instance()->browser()->source(),
+             QUrl::fromLocalFile(userGuidePath(QStringLiteral("guide-prodex.md"))));
+    QVERIFY(HelpWindow::instance()->browser()->toPlainText().contains(QStringLiteral("Prodex")));
+    HelpWindow::instance()->close();
 }
 
 void TestProdexWindow::orderCodeEditorPopup()

@@ -583,6 +583,12 @@ void TestProjectEditor::openFolderOfDevice()
     QVERIFY(!m_editor->OpenFolder(fresh));
     QCOMPARE(m_desktop.opened.size(), 1);
     QCOMPARE(m_dialogs.last().caption, QStringLiteral("Открытие папки"));
+    // No file manager to open it: the user is told, not left waiting.
+    const int shown = m_dialogs.shown().size();
+    m_desktop.result = false;
+    QVERIFY(!m_editor->OpenFolder(node({QStringLiteral("А"), kType + "-0001"})));
+    QCOMPARE(m_dialogs.shown().size(), shown + 1);
+    QVERIFY(m_dialogs.last().text.startsWith(QStringLiteral("Не удалось открыть папку")));
 }
 
 QTEST_GUILESS_MAIN(TestProjectEditor)

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 class TestMenuPanel : public QObject
@@ -20,6 +21,7 @@ private Q_SLOTS:
     void geometryByType();
     void listSelectionMarksChanged();
     void floatEnterLimits();
+    void floatTakesACommaAndRefusesLetters();
     void textEnterKeepsTextAndLeavingFillsDashes();
     void bitBoxesToggle();
     void phaseListsMirrorTheModel();
@@ -118,6 +120,7 @@ void TestMenuPanel::floatEnterLimits()
     const RowRef ref = first(Ffloat);
     TMenuPanel row(config, ref);
     QLineEdit *editor = row.editor();
+    QSignalSpy refused(&config, &Configuration::inputRefused);
     const double max = config.row(ref).max * config.row(ref).Scale;
     editor->selectAll();
     QTest::keyClicks(editor, QString::number(max * 10 + 7));
@@ -125,11 +128,47 @@ void TestMenuPanel::floatEnterLimits()
     QTest::keyClick(editor, Qt::Key_Return);
     QCOMPARE(editor->text(), RoundVal(config.row(ref).pr, max));
     QCOMPARE(row.rangeLabel()->text(), config.row(ref).rangeLabel());
-    // Text that is no number keeps the value.
+    // The limit is said, not applied silently: the message and the marked field.
+    QCOMPARE(refused.size(), 1);
+    const QString message = refused.first().at(1).toString();
+    QVERIFY2(message.contains(QStringLiteral("вне диапазона")) && message.endsWith(editor->text()), qPrintable(message));
+    QCOMPARE(editor->toolTip(), message);
+    QVERIFY(!editor->styleSheet().isEmpty());
+    // An empty field is no number: the value stays and the user is told.
     editor->selectAll();
-    QTest::keyClicks(editor, QStringLiteral("abc"));
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QVERIFY(editor->styleSheet().isEmpty()); // typing again clears the mark
     QTest::keyClick(editor, Qt::Key_Return);
     QCOMPARE(editor->text(), RoundVal(config.row(ref).pr, max));
+    QCOMPARE(refused.size(), 2);
+    QVERIFY(refused.last().at(1).toString().contains(QStringLiteral("не число")));
+}
+
+void TestMenuPanel::floatTakesACommaAndRefusesLetters()
+{
+    RowRef ref;
+    for (int m = 0; m < config.MenuCount() && !ref.isValid(); ++m) {
+        for (int r = 0; r < config.menu(m).rows.size(); ++r) {
+            const SettingRow &candidate = config.row(m, r);
+            if (candidate.lineType == Ffloat && candidate.ro == 0 && candidate.pr >= 1 && candidate.Scale == 1.0 &&
+                candidate.min < 0.5 && candidate.max > 1) {
+                ref = RowRef{m, r};
+                break;
+            }
+        }
+    }
+    QVERIFY2(ref.isValid(), "the demo has a float with decimals");
+    TMenuPanel row(config, ref);
+    QSignalSpy refused(&config, &Configuration::inputRefused);
+    QLineEdit *editor = row.editor();
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("x1q,5b"));
+    QCOMPARE(editor->text(), QStringLiteral("1,5")); // the letters never got in
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(config.row(ref).value, 1.5);
+    QCOMPARE(editor->text(), QStringLiteral("1.5"));
+    QCOMPARE(refused.size(), 0);
+    QVERIFY(editor->styleSheet().isEmpty());
 }
 
 void TestMenuPanel::textEnterKeepsTextAndLeavingFillsDashes()

@@ -6,11 +6,17 @@
 #include "common/dialogservice.h"
 #include "common/filechooser.h"
 #include "common/inifile.h"
+#include "common/messagelog.h"
+#include "common/programdata.h"
+#include "common/ui/helpwindow.h"
+#include "common/ui/messagelogwindow.h"
 #include "common/singleinstance.h"
 #include "common/xmldocument.h"
+#include "settings/ui/findsettingwindow.h"
 #include "settings/ui/menupanel.h"
 #include "shell/programfolders.h"
 #include "shell/ui/menupages.h"
+#include "shell/ui/startpage.h"
 #include "shell/ui/tmain.h"
 
 #include <QAction>
@@ -19,12 +25,16 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTest>
@@ -52,6 +62,8 @@ private Q_SLOTS:
     void saveAsThenSave();
     void saveOntoAFileThatCannotBeWritten();
     void focusedEditorIsCommittedBeforeSaving();
+    void titleMarksUnsavedChanges();
+    void shortcutsInTheMenus();
     void closeAsksAboutChanges();
     void closeWithRequestPendingStillOffersToSave();
     void failedOrCancelledSaveKeepsTheConfiguration();
@@ -60,12 +72,17 @@ private Q_SLOTS:
     void activePageByPosition();
     void controlsLockAndProgress();
     void manualsOpenTheirOwnFiles();
+    void messagesStayReadable();
+    void startPageWithRecentFiles();
+    void findJumpsToTheRow();
+    void revertRestoresTheReadValue();
     void featureWindowsToggleBesideTheMainWindow();
 
 private:
     TMain *make(const QStringList &arguments = {});
     QAction *action(const char *name) const;
     void openDemo();
+    RowRef firstEditableFloat() const;
     QString demoPath() const { return work->path() + QStringLiteral("/demo.suz"); }
 
     std::unique_ptr<QTemporaryDir> work;
@@ -117,6 +134,15 @@ void TestTMain::openDemo()
         make();
     QVERIFY(main->LoadSettingsFile(demoPath()));
     QVERIFY(main->config().isOpen());
+}
+
+RowRef TestTMain::firstEditableFloat() const
+{
+    for (int m = 0; m < main->config().MenuCount(); ++m)
+        for (int r = 0; r < main->config().menu(m).rows.size(); ++r)
+            if (main->config().row(m, r).lineType == Ffloat && main->config().row(m, r).ro == 0)
+                return RowRef{m, r};
+    return RowRef{};
 }
 
 void TestTMain::startActionOpensTheFile()
@@ -294,13 +320,7 @@ void TestTMain::focusedEditorIsCommittedBeforeSaving()
     main->show();
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
     // A float row on the active page: type a value beyond its range, do not leave.
-    RowRef ref;
-    for (int m = 0; m < main->config().MenuCount() && !ref.isValid(); ++m)
-        for (int r = 0; r < main->config().menu(m).rows.size(); ++r)
-            if (main->config().row(m, r).lineType == Ffloat && main->config().row(m, r).ro == 0) {
-                ref = RowRef{m, r};
-                break;
-            }
+    const RowRef ref = firstEditableFloat();
     QVERIFY(ref.isValid());
     main->pages()->setActiveMenu(ref.menu);
     TMenuPanel *row = main->pages()->panel(ref);
@@ -313,6 +333,33 @@ void TestTMain::focusedEditorIsCommittedBeforeSaving()
     main->SaveSettingsAs();
     QCOMPARE(main->config().row(ref).value, max); // limited as on leaving the box
     QCOMPARE(row->editor()->text(), RoundVal(main->config().row(ref).pr, max * main->config().row(ref).Scale));
+}
+
+void TestTMain::titleMarksUnsavedChanges()
+{
+    openDemo();
+    QVERIFY(!main->windowTitle().startsWith(QLatin1Char('*')));
+    // A float typed beyond its range: marked changed, and the limit is told in the status bar.
+    const RowRef ref = firstEditableFloat();
+    main->config().userEditText(ref, QStringLiteral("99999"));
+    main->config().userLeaveEditor(ref);
+    QVERIFY(main->windowTitle().startsWith(QLatin1Char('*')));
+    QVERIFY2(main->gate().status().contains(QStringLiteral("вне диапазона")), qPrintable(main->gate().status()));
+    chooser->answer(work->path() + QStringLiteral("/edited.suz"));
+    main->SaveSettingsAs();
+    QVERIFY2(!main->windowTitle().startsWith(QLatin1Char('*')), qPrintable(main->windowTitle()));
+}
+
+void TestTMain::shortcutsInTheMenus()
+{
+    make();
+    QCOMPARE(action("OpenM")->shortcut(), QKeySequence(QKeySequence::Open));
+    QCOMPARE(action("SaveM")->shortcut(), QKeySequence(QKeySequence::Save));
+    QCOMPARE(action("SaveAsM")->shortcut(), QKeySequence(QKeySequence::SaveAs));
+    QCOMPARE(action("ExitM")->shortcut(), QKeySequence(QKeySequence::Quit));
+    QCOMPARE(action("Helpmm")->shortcut(), QKeySequence(QKeySequence::HelpContents));
+    QCOMPARE(action("ReadM")->shortcut(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(action("WriteM")->shortcut(), QKeySequence(Qt::Key_F6));
 }
 
 void TestTMain::closeAsksAboutChanges()
@@ -501,8 +548,142 @@ void TestTMain::manualsOpenTheirOwnFiles()
     QCOMPARE(items.first()->text(), QStringLiteral("ТЗР-7"));
     items.first()->trigger();
     QCOMPARE(desktop.opened, QStringList{manual});
+    // No help file beside the program: the shipped guide's chapter in the help window.
     action("Helpmm")->trigger();
-    QCOMPARE(desktop.opened.last(), work->path() + QStringLiteral("/VLM_help.chm"));
+    QCOMPARE(desktop.opened.size(), 1);
+    QVERIFY(HelpWindow::instance() && HelpWindow::instance()->isVisible());
+    QCOMPARE(HelpWindow::instance()->browser()->source(),
+             QUrl::fromLocalFile(userGuidePath(QStringLiteral("guide-vlm.md"))));
+    QVERIFY(HelpWindow::instance()->browser()->toPlainText().contains(QStringLiteral("VLM")));
+    HelpWindow::instance()->close();
+    // A help file installed beside the program (Windows) is opened by the system.
+    QFile help(work->path() + QStringLiteral("/VLM_help.chm"));
+    QVERIFY(help.open(QIODevice::WriteOnly));
+    help.close();
+    action("Helpmm")->trigger();
+    QCOMPARE(desktop.opened.last(), help.fileName());
+}
+
+void TestTMain::messagesStayReadable()
+{
+    make({QStringLiteral("VLM.smr")});
+    QTRY_COMPARE(dialogs->shown().size(), 1);
+    // The dialog has gone; its text stays in the status bar and in the log.
+    QCOMPARE(main->gate().status(), QStringLiteral("Ошибка открытия файла: Файлы *.smr служебные"));
+    action("MessageLogM")->trigger();
+    auto *log = main->findChild<MessageLogWindow *>();
+    QVERIFY(log && log->isVisible());
+    QCOMPARE(log->table()->rowCount(), 1);
+    QCOMPARE(log->table()->item(0, 1)->text(), QStringLiteral("Ошибка открытия файла"));
+    QCOMPARE(log->table()->item(0, 2)->text(), QStringLiteral("Файлы *.smr служебные"));
+    // Later messages join the open window.
+    main->messages().message(QStringLiteral("Ошибка"), QStringLiteral("Устройство не отвечает"), IconError);
+    QCOMPARE(log->table()->rowCount(), 2);
+    QVERIFY(!log->table()->item(1, 0)->text().isEmpty());
+}
+
+void TestTMain::startPageWithRecentFiles()
+{
+    make();
+    StartPage *start = main->startPage();
+    QVERIFY(start->isVisibleTo(main.get()));
+    QCOMPARE(start->recentList()->count(), 0);
+    QVERIFY(!action("RecentM")->isEnabled());
+    openDemo();
+    QVERIFY(!start->isVisibleTo(main.get()));
+    QCOMPARE(main->recentFiles().files(), QStringList{demoPath()});
+    chooser->answer(work->path() + QStringLiteral("/second.suz"));
+    main->SaveSettingsAs();
+    // Kept for the next start, newest first; a file gone since is greyed.
+    QVERIFY(QFile::remove(demoPath()));
+    make();
+    start = main->startPage();
+    QCOMPARE(start->recentList()->count(), 2);
+    QCOMPARE(start->recentList()->item(0)->data(Qt::UserRole).toString(), work->path() + QStringLiteral("/second.suz"));
+    QVERIFY(start->recentList()->item(0)->flags() & Qt::ItemIsEnabled);
+    QVERIFY(!(start->recentList()->item(1)->flags() & Qt::ItemIsEnabled));
+    Q_EMIT start->recentList()->itemActivated(start->recentList()->item(0));
+    QVERIFY(main->config().isOpen());
+    QVERIFY(!start->isVisibleTo(main.get()));
+}
+
+void TestTMain::findJumpsToTheRow()
+{
+    openDemo();
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    // The last shown row of the last shown page, looked for from the first page.
+    RowRef wanted;
+    for (int m = 0; m < main->config().MenuCount(); ++m)
+        for (int r = 0; r < main->config().menu(m).rows.size(); ++r)
+            if (main->config().menu(m).visible && main->config().row(m, r).visible &&
+                main->config().row(m, r).lineType != Fvoid)
+                wanted = RowRef{m, r};
+    QVERIFY(wanted.isValid() && wanted.menu > 0);
+    main->pages()->setActiveMenu(0);
+    QTest::keyClick(main.get(), Qt::Key_F, Qt::ControlModifier);
+    auto *find = main->findChild<FindSettingWindow *>();
+    QVERIFY(find && find->isVisible());
+    const SettingRow &row = main->config().row(wanted);
+    find->searchBox()->setText(row.name.toUpper()); // case does not matter
+    QVERIFY(find->matches()->topLevelItemCount() >= 1);
+    QTreeWidgetItem *match = nullptr;
+    for (int i = 0; i < find->matches()->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = find->matches()->topLevelItem(i);
+        if (item->data(0, Qt::UserRole).toInt() == wanted.menu && item->data(0, Qt::UserRole + 1).toInt() == wanted.row)
+            match = item;
+    }
+    QVERIFY(match);
+    QCOMPARE(match->text(0), main->config().menu(wanted.menu).caption);
+    QCOMPARE(match->text(2), row.name);
+    find->matches()->setCurrentItem(match);
+    QTest::keyClick(find->searchBox(), Qt::Key_Return);
+    QCOMPARE(main->pages()->activeMenu(), wanted.menu);
+    TMenuPanel *panel = main->pages()->panel(wanted);
+    QVERIFY(panel->styleSheet().contains(QStringLiteral("background")));
+    QVERIFY(panel->visibleRegion().boundingRect().height() > 0);
+    // A Modbus address finds its row too.
+    if (row.mbaddr != 65535) {
+        find->searchBox()->setText(QString::number(row.mbaddr));
+        bool found = false;
+        for (int i = 0; i < find->matches()->topLevelItemCount(); ++i)
+            found = found || find->matches()->topLevelItem(i)->text(2) == row.name;
+        QVERIFY(found);
+    }
+}
+
+void TestTMain::revertRestoresTheReadValue()
+{
+    openDemo();
+    RowRef ref;
+    for (int m = 0; m < main->config().MenuCount() && !ref.isValid(); ++m)
+        for (int r = 0; r < main->config().menu(m).rows.size(); ++r) {
+            const SettingRow &row = main->config().row(m, r);
+            if (row.lineType == Ffloat && row.ro == 0 && row.max > row.min && row.defaultNumber != row.loadedValue) {
+                ref = RowRef{m, r};
+                break;
+            }
+        }
+    QVERIFY(ref.isValid());
+    const double read = main->config().row(ref).value;
+    const SettingRow &row = main->config().row(ref);
+    main->config().userEditText(ref, RoundVal(row.pr, (read == row.max ? row.min : row.max) * row.Scale));
+    main->config().userLeaveEditor(ref);
+    QVERIFY(row.changed && row.value != read);
+    QVERIFY(main->windowTitle().startsWith(QLatin1Char('*')));
+    main->pages()->setActiveMenu(ref.menu);
+    std::unique_ptr<QMenu> menu(main->pages()->panel(ref)->createRevertMenu());
+    QCOMPARE(menu->actions().size(), 2);
+    QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Вернуть считанное значение"));
+    menu->actions().at(0)->trigger();
+    QCOMPARE(row.value, read);
+    QVERIFY(!row.changed);
+    QVERIFY(!main->windowTitle().startsWith(QLatin1Char('*')));
+    QCOMPARE(main->pages()->panel(ref)->editor()->text(), row.shownValue());
+    QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Значение по умолчанию"));
+    menu->actions().at(1)->trigger();
+    QCOMPARE(row.value, qBound(row.min, row.defaultNumber, row.max));
+    QVERIFY(row.changed);
 }
 
 void TestTMain::featureWindowsToggleBesideTheMainWindow()

@@ -3,6 +3,7 @@
 #include "common/programdata.h"
 #include "common/singleinstance.h"
 #include "common/ui/programicon.h"
+#include "common/ui/qttranslations.h"
 #include "common/ui/sound.h"
 #include "common/ui/systemdesktop.h"
 #include "common/ui/widgetdialog.h"
@@ -17,6 +18,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    loadQtTranslations();
     QApplication::setApplicationName(QStringLiteral("Prodex"));
     QApplication::setWindowIcon(programIcon(QStringLiteral("prodex")));
     QApplication::setDesktopFileName(QStringLiteral("prodex"));

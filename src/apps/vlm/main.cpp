@@ -1,9 +1,11 @@
 // VLM, the configurator: one running copy per user; a later start hands its
 // command line over and ends.
+#include "common/messagelog.h"
 #include "common/programdata.h"
 #include "common/singleinstance.h"
 #include "common/ui/qtfilechooser.h"
 #include "common/ui/programicon.h"
+#include "common/ui/qttranslations.h"
 #include "common/ui/sound.h"
 #include "common/ui/systemdesktop.h"
 #include "common/ui/widgetdialog.h"
@@ -37,6 +39,7 @@ int main(int argc, char *argv[])
     if (argc == 2 && std::strcmp(argv[1], "--guide-path") == 0)
         return printGuidePath(argc, argv);
     QApplication app(argc, argv);
+    loadQtTranslations();
     QApplication::setApplicationName(QStringLiteral("VLM"));
     QApplication::setApplicationVersion(QStringLiteral(VLM_VERSION));
     QApplication::setWindowIcon(programIcon(QStringLiteral("vlm")));
@@ -57,13 +60,16 @@ int main(int argc, char *argv[])
     setup.WorkFolder = resolveWorkFolder();
     setup.programFolder = QApplication::applicationDirPath();
     setup.commandLine = ParseCommandLine(arguments);
-    setup.dialogs = &dialogs;
+    // Every message passes the log on its way to the screen.
+    MessageLog messages(dialogs);
+    setup.dialogs = &messages;
+    setup.messages = &messages;
     setup.chooser = &chooser;
     setup.desktop = &desktop;
 
     TMain window(setup);
     chooser.setParent(&window);
-    new DeviceWindows(window, dialogs);
+    new DeviceWindows(window, messages);
     QObject::connect(&instance, &SingleInstance::received, &window, &TMain::receiveCommandLine);
     window.show();
     return app.exec();

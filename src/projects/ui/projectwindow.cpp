@@ -5,6 +5,7 @@
 #include "common/desktop.h"
 #include "common/dialogservice.h"
 #include "common/programdata.h"
+#include "common/ui/helpwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -146,17 +147,17 @@ void ProjectWindow::buildMenus()
     addCommand(insert, QStringLiteral("Присоединение"), &ProjectWindow::insertConnection);
     addCommand(insert, QStringLiteral("Устройство"), &ProjectWindow::insertDevice);
     QMenu *edit = menuBar()->addMenu(QStringLiteral("Редактировать"));
-    addCommand(edit, QStringLiteral("Переименовать"), &ProjectWindow::rename);
+    addCommand(edit, QStringLiteral("Переименовать"), &ProjectWindow::rename)->setShortcut(Qt::Key_F2);
     addCommand(edit, QStringLiteral("Изменить сер. номер"), &ProjectWindow::changeNumber);
     addCommand(edit, QStringLiteral("Изменить код заказа"), &ProjectWindow::changeOrderCode);
     addCommand(edit, QStringLiteral("Открыть папку"), &ProjectWindow::openFolder);
-    addCommand(edit, QStringLiteral("Удалить"), &ProjectWindow::deleteNode);
+    addCommand(edit, QStringLiteral("Удалить"), &ProjectWindow::deleteNode)->setShortcut(QKeySequence::Delete);
     QMenu *view = menuBar()->addMenu(QStringLiteral("Вид"));
-    addCommand(view, QStringLiteral("Обновить окно"), &ProjectWindow::refresh);
+    addCommand(view, QStringLiteral("Обновить окно"), &ProjectWindow::refresh)->setShortcut(QKeySequence::Refresh);
     addCommand(view, QStringLiteral("Показать все"), &ProjectWindow::expandAll);
     addCommand(view, QStringLiteral("Свернуть все"), &ProjectWindow::collapseAll);
     QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("Помощь"));
-    addCommand(helpMenu, QStringLiteral("Справка"), &ProjectWindow::help);
+    addCommand(helpMenu, QStringLiteral("Справка"), &ProjectWindow::help)->setShortcut(QKeySequence::HelpContents);
     addCommand(helpMenu, QStringLiteral("О программе"), &ProjectWindow::about);
     for (QMenu *m : {insert, edit, view, helpMenu})
         connect(m, &QMenu::aboutToShow, this, &ProjectWindow::updateActions);
@@ -278,13 +279,11 @@ void ProjectWindow::collapseAll()
 
 void ProjectWindow::help()
 {
-    // The help file beside the program, else the chapter of the shipped user guide.
     const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/Prodex_help.chm");
     const QString guide = userGuidePath(QStringLiteral("guide-prodex.md"));
-    const QString path = QFileInfo::exists(help) || !QFileInfo::exists(guide) ? help : guide;
-    if (!QFileInfo::exists(path) || !m_desktop.openPath(path))
+    if (!openHelp(m_desktop, help, guide))
         m_dialogs.message(QStringLiteral("Справка"),
-                          QStringLiteral("Не удалось открыть файл справки:\n") + QDir::toNativeSeparators(help),
+                          QStringLiteral("Не удалось открыть файл справки:\n") + QDir::toNativeSeparators(guide),
                           IconWarning);
 }
 

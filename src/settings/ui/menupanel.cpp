@@ -3,10 +3,13 @@
 #include "settings/configuration.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 
 namespace {
 
@@ -40,6 +43,14 @@ public:
 private:
     std::function<void(bool)> m_opened;
 };
+
+// Digits with "," or "." as the decimal separator, as a user types a number:
+// letters never get in.
+QValidator *numberValidator(QObject *parent)
+{
+    static const QRegularExpression number(QStringLiteral("\\s*[-+]?\\d*([.,]\\d*)?([eE][-+]?\\d*)?\\s*"));
+    return new QRegularExpressionValidator(number, parent);
+}
 
 } // namespace
 
@@ -150,7 +161,13 @@ void TMenuPanel::CreateFloat()
     m_editor->setGeometry(kEditorLeft, 7, kEditorWidth, kBoxHeight);
     if (m_type != Ffloat)
         m_editor->setMaxLength(kMaxTextLength);
+    else
+        m_editor->setValidator(numberValidator(m_editor));
     m_editor->installEventFilter(this);
+    connect(&m_config, &Configuration::inputRefused, this, [this](RowRef row, const QString &message) {
+        if (row == m_ref)
+            markRefused(message);
+    });
     connect(m_editor, &QLineEdit::textEdited, this, &TMenuPanel::editText);
     connect(m_editor, &QLineEdit::returnPressed, this, &TMenuPanel::editorReturn);
 }
@@ -204,10 +221,17 @@ bool TMenuPanel::eventFilter(QObject *watched, QEvent *event)
     return QFrame::eventFilter(watched, event);
 }
 
+void TMenuPanel::markRefused(const QString &message)
+{
+    m_editor->setStyleSheet(message.isEmpty() ? QString() : QStringLiteral("QLineEdit { background: #ffd6d6; }"));
+    m_editor->setToolTip(message);
+}
+
 void TMenuPanel::editText(const QString &text)
 {
     if (m_refreshing)
         return;
+    markRefused(QString());
     const QString accepted = m_config.userEditText(m_ref, text);
     if (accepted != m_editor->text()) {
         const int cursor = m_editor->cursorPosition();
@@ -228,6 +252,34 @@ void TMenuPanel::commitEdit()
 {
     if (m_editor && m_editor->isEnabled())
         m_config.userLeaveEditor(m_ref);
+}
+
+QMenu *TMenuPanel::createRevertMenu()
+{
+    auto *menu = new QMenu(this);
+    const auto add = [this, menu](const QString &text, Configuration::RevertTo to) {
+        QAction *item = menu->addAction(text, this, [this, to] { m_config.RevertRow(m_ref, to); });
+        item->setEnabled(m_config.canRevert(m_ref, to));
+    };
+    add(QStringLiteral("Вернуть считанное значение"), Configuration::RevertTo::Read);
+    add(QStringLiteral("Значение по умолчанию"), Configuration::RevertTo::Default);
+    return menu;
+}
+
+void TMenuPanel::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createRevertMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void TMenuPanel::focusEditor()
+{
+    QWidget *editor = m_editor ? static_cast<QWidget *>(m_editor)
+                      : m_lists[0] ? static_cast<QWidget *>(m_lists[0])
+                                   : static_cast<QWidget *>(m_boxes[0]);
+    if (editor && editor->isEnabled())
+        editor->setFocus(Qt::OtherFocusReason);
 }
 
 void TMenuPanel::toggleBox(int box)
@@ -262,6 +314,7 @@ void TMenuPanel::refresh()
     if (m_editor) {
         if (m_editor->text() != row.editorText)
             m_editor->setText(row.editorText);
+        markRefused(QString());
         m_editor->setEnabled(active);
     }
     refreshLists(row);

@@ -14,6 +14,7 @@ class Configuration;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 struct SettingRow;
 
 // The font of the rows and of the window around them.
@@ -38,6 +39,8 @@ public:
     void refresh();
     // The edit box's text becomes the value, as when the user leaves the box.
     void commitEdit();
+    // The keyboard focus to the row's editor (its first list or bit box).
+    void focusEditor();
 
     // For tests and the window: the editors.
     QComboBox *list(int phase = 0) const { return m_lists[phase]; }
@@ -47,8 +50,12 @@ public:
     QLabel *rangeLabel() const { return m_range; }
     QLineEdit *currentBox(int phase = 0) const { return m_current[phase]; }
 
+    // The row's context menu: "Вернуть считанное значение", "Значение по умолчанию".
+    QMenu *createRevertMenu();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void CreateSel(int phases);
@@ -59,6 +66,8 @@ private:
     void placeNumberAndName(int top);
     void refreshLists(const SettingRow &row);
     void refreshBits(const SettingRow &row);
+    // The editor marked (and its tool tip set) while a refused number stands; empty clears it.
+    void markRefused(const QString &message);
     void editText(const QString &text);
     void editorReturn();
     void toggleBox(int box);

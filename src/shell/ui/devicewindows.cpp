@@ -8,6 +8,7 @@
 #include "link/ui/tsport.h"
 #include "shell/programfolders.h"
 #include "common/dialogservice.h"
+#include "common/messagelog.h"
 #include "settings/configurationinfo.h"
 #include "shell/ui/menupages.h"
 #include "shell/ui/tmain.h"
@@ -45,6 +46,11 @@ DeviceWindows::DeviceWindows(TMain &main, DialogService &dialogs, std::unique_pt
     connect(&main, &TMain::closing, this,
             [this] { m_connection->SaveConnectionSettings(configIniPath(m_main.WorkFolder())); });
     connect(m_connection.get(), &Connection::changed, this, &DeviceWindows::showLinkStatus);
+    // In administrator mode the messages go into the trace beside the exchanges that led to them.
+    connect(&main.messages(), &MessageLog::added, this, [this](const LoggedMessage &message) {
+        m_session->link.trace().note(message.time.toString(QStringLiteral("hh:mm:ss:zzz")) + QStringLiteral("-[MSG]: ") +
+                                     message.oneLine() + QLatin1Char('\n'));
+    });
     m_connection->FillPortLists(m_port->ListPorts());
     showLinkStatus();
 }

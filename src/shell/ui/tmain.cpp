@@ -1,12 +1,18 @@
 #include "tmain.h"
 
 #include "menupages.h"
+#include "startpage.h"
 #include "tabout.h"
 
 #include "common/desktop.h"
 #include "common/dialogservice.h"
 #include "common/filechooser.h"
+#include "common/programdata.h"
+#include "common/messagelog.h"
+#include "common/ui/helpwindow.h"
+#include "common/ui/messagelogwindow.h"
 #include "common/ui/widgetdialog.h"
+#include "settings/ui/findsettingwindow.h"
 #include "settings/ui/menupanel.h"
 #include "shell/programfolders.h"
 
@@ -14,8 +20,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPainter>
 #include <QShortcut>
@@ -37,6 +45,7 @@ constexpr int kSysPeriodMs = 500;
 constexpr int kStartDelayMs = 10;
 constexpr int kWheelStep = 20;
 constexpr int kStatusTicks = 10;
+constexpr int kMessageTicks = 60; // half a minute
 
 const QString kProgramTitle = QStringLiteral("VLM");
 
@@ -61,8 +70,9 @@ protected:
 } // namespace
 
 TMain::TMain(const TMainSetup &setup, QWidget *parent)
-    : QMainWindow(parent), m_dialogs(*setup.dialogs), m_chooser(*setup.chooser), m_desktop(*setup.desktop),
-      m_files(m_config, m_dialogs, m_chooser, &m_gate), m_workFolder(setup.WorkFolder),
+    : QMainWindow(parent), m_messages(setup.messages ? setup.messages : new MessageLog(*setup.dialogs, this)),
+      m_dialogs(*m_messages), m_chooser(*setup.chooser), m_desktop(*setup.desktop),
+      m_files(m_config, m_dialogs, m_chooser, &m_gate), m_recent(setup.WorkFolder), m_workFolder(setup.WorkFolder),
       m_programFolder(setup.programFolder)
 {
     setObjectName(QStringLiteral("TMain"));
@@ -75,7 +85,15 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
     auto *layout = new QVBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages, 1);
+    // Without a configuration the window says what to do instead of showing grey.
+    m_start = new StartPage(centre);
+    m_start->setVisible(!m_config.pagesShown());
+    m_start->setRecentFiles(m_recent.files());
+    layout->addWidget(m_start, 1);
     setCentralWidget(centre);
+    connect(m_start, &StartPage::openRequested, this, &TMain::OpenSettingsFile);
+    connect(m_start, &StartPage::readRequested, this, &TMain::ReadDevice);
+    connect(m_start, &StartPage::recentChosen, this, &TMain::openRecent);
 
     createMenus();
     createToolBar();
@@ -89,7 +107,15 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
         m_progress->setValue(qMin(position, qMax(1, maximum)));
     });
     connect(&m_config, &Configuration::windowTitleChanged, this, &TMain::updateTitle);
+    connect(&m_config, &Configuration::modifiedChanged, this, &TMain::updateTitle);
+    // Every message shown stays readable in the status bar after its dialog has gone.
+    connect(m_messages, &MessageLog::added, this,
+            [this](const LoggedMessage &message) { m_gate.ShowStatus(message.oneLine(), kMessageTicks); });
+    connect(&m_config, &Configuration::inputRefused, this, [this](RowRef, const QString &message) {
+        m_messages->add(QStringLiteral("Ввод значения"), message, IconWarning);
+    });
     connect(&m_config, &Configuration::pagesShownChanged, m_pages, &QWidget::setVisible);
+    connect(&m_config, &Configuration::pagesShownChanged, m_start, [this](bool shown) { m_start->setVisible(!shown); });
     connect(m_pages, &MenuPages::activeMenuChanged, this, [this] {
         m_wheelAllowed = true;
         updateCurTabName();
@@ -139,10 +165,11 @@ TMain::~TMain()
     m_pages = nullptr;
 }
 
-QAction *TMain::action(const char *name, const QString &text, void (TMain::*slot)())
+QAction *TMain::action(const char *name, const QString &text, void (TMain::*slot)(), const QKeySequence &keys)
 {
     auto *a = new QAction(text, this);
     a->setObjectName(QString::fromLatin1(name));
+    a->setShortcut(keys);
     connect(a, &QAction::triggered, this, slot);
     return a;
 }
@@ -150,34 +177,53 @@ QAction *TMain::action(const char *name, const QString &text, void (TMain::*slot
 void TMain::createMenus()
 {
     m_fileMenu = menuBar()->addMenu(QStringLiteral("Файл"));
-    m_fileMenu->addAction(action("OpenM", QStringLiteral("Открыть"), &TMain::OpenSettingsFile));
-    m_fileMenu->addAction(action("SaveM", QStringLiteral("Сохранить"), &TMain::SaveSettings));
-    m_fileMenu->addAction(action("SaveAsM", QStringLiteral("Сохранить как"), &TMain::SaveSettingsAs));
+    m_fileMenu->addAction(action("OpenM", QStringLiteral("Открыть"), &TMain::OpenSettingsFile, QKeySequence::Open));
+    m_fileMenu->addAction(action("SaveM", QStringLiteral("Сохранить"), &TMain::SaveSettings, QKeySequence::Save));
+    m_fileMenu->addAction(
+        action("SaveAsM", QStringLiteral("Сохранить как"), &TMain::SaveSettingsAs, QKeySequence::SaveAs));
     QAction *report = m_fileMenu->addAction(QStringLiteral("Сохр. протокол"), this, [this] { WriteSettingsText(false); });
     report->setObjectName(QStringLiteral("SaveRepM"));
     QAction *map = m_fileMenu->addAction(QStringLiteral("Сохр. карту памяти"), this, [this] { WriteSettingsText(true); });
     map->setObjectName(QStringLiteral("SaveCartM"));
+    m_recentMenu = m_fileMenu->addMenu(QStringLiteral("Последние файлы"));
+    m_recentMenu->menuAction()->setObjectName(QStringLiteral("RecentM"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &TMain::fillRecentMenu);
+    fillRecentMenu();
     QAction *close = m_fileMenu->addAction(QStringLiteral("Закрыть все"), this, [this] { CloseConfiguration(); });
     close->setObjectName(QStringLiteral("CloseM"));
     QAction *exit = m_fileMenu->addAction(QStringLiteral("Выход"), this, &QWidget::close);
     exit->setObjectName(QStringLiteral("ExitM"));
+    exit->setShortcut(QKeySequence::Quit);
     m_toContainer = m_fileMenu->addAction(QStringLiteral("xml => suz, sme, smr"), this, [this] { ConvertFiles(true); });
     m_toContainer->setObjectName(QStringLiteral("xmlTosuzsmesmr"));
     m_toXml = m_fileMenu->addAction(QStringLiteral("suz, sme, smr => xml"), this, [this] { ConvertFiles(false); });
     m_toXml->setObjectName(QStringLiteral("suzsmesmrToxml"));
 
     m_deviceMenu = menuBar()->addMenu(QStringLiteral("Устройство"));
-    m_deviceMenu->addAction(action("ReadM", QStringLiteral("Считать"), &TMain::ReadDevice));
-    m_deviceMenu->addAction(action("WriteM", QStringLiteral("Записать"), &TMain::WriteDevice));
+    m_deviceMenu->addAction(action("ReadM", QStringLiteral("Считать"), &TMain::ReadDevice, Qt::Key_F5));
+    m_deviceMenu->addAction(action("WriteM", QStringLiteral("Записать"), &TMain::WriteDevice, Qt::Key_F6));
 
     m_setup = menuBar()->addAction(QStringLiteral("Настройки"));
     m_setup->setObjectName(QStringLiteral("SetupM"));
     connect(m_setup, &QAction::triggered, this, &TMain::portSettingsRequested);
 
+    QMenu *view = menuBar()->addMenu(QStringLiteral("Вид"));
+    QAction *log = view->addAction(QStringLiteral("Журнал сообщений"), this, &TMain::showMessageLog);
+    log->setObjectName(QStringLiteral("MessageLogM"));
+    QAction *find = view->addAction(QStringLiteral("Найти настройку"), this, &TMain::showFindWindow);
+    find->setObjectName(QStringLiteral("FindM"));
+    find->setShortcut(QKeySequence::Find);
+
     QMenu *help = menuBar()->addMenu(QStringLiteral("Справка"));
-    QAction *helpItem = help->addAction(QStringLiteral("Справка"), this,
-                                        [this] { m_desktop.openPath(helpFilePath(m_programFolder)); });
+    QAction *helpItem = help->addAction(QStringLiteral("Справка"), this, [this] {
+        const QString guide = userGuidePath(QStringLiteral("guide-vlm.md"));
+        if (!openHelp(m_desktop, helpFilePath(m_programFolder), guide))
+            m_dialogs.message(QStringLiteral("Справка"),
+                              QStringLiteral("Не удалось открыть файл справки:\n") + QDir::toNativeSeparators(guide),
+                              IconWarning);
+    });
     helpItem->setObjectName(QStringLiteral("Helpmm"));
+    helpItem->setShortcut(QKeySequence::HelpContents);
     m_manualsMenu = help->addMenu(QStringLiteral("Описания Устройств   "));
     m_manualsMenu->menuAction()->setObjectName(QStringLiteral("AboutDev"));
     m_about = help->addAction(QStringLiteral("О программе"), this, [this] {
@@ -253,7 +299,7 @@ void TMain::createStatusBar()
 {
     m_statusText = new QLabel(this);
     m_statusText->setObjectName(QStringLiteral("StatusText"));
-    m_statusText->setFixedWidth(190);
+    m_statusText->setMinimumWidth(190); // a message takes the room it needs
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar"));
     m_progress->setTextVisible(false);
@@ -264,7 +310,7 @@ void TMain::createStatusBar()
     m_clock->setObjectName(QStringLiteral("Clock"));
     m_clock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
-    statusBar()->addWidget(m_statusText);
+    statusBar()->addWidget(m_statusText, 2);
     statusBar()->addWidget(m_progress, 1);
     statusBar()->addPermanentWidget(m_clock);
 }
@@ -305,6 +351,8 @@ void TMain::setLinkStatus(const QString &text)
 {
     m_linkStatus = text;
     m_linkLabel->setText(linkStatusText());
+    if (m_start)
+        m_start->setPortText(text);
     m_linkLabel->adjustSize();
     m_linkLabel->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 9pt; color: %1")
                                    .arg(m_adminMode ? QStringLiteral("red") : QStringLiteral("#800080")));
@@ -324,7 +372,52 @@ QString TMain::linkStatusText() const
 void TMain::updateTitle()
 {
     const QString title = m_config.windowTitle();
-    setWindowTitle(m_adminMode && title == kProgramTitle ? QStringLiteral("Admin") : title);
+    // "*" while the configuration has changes nobody has saved or written.
+    const QString mark = m_config.isOpen() && m_config.ConfigModified() ? QStringLiteral("*") : QString();
+    setWindowTitle(mark + (m_adminMode && title == kProgramTitle ? QStringLiteral("Admin") : title));
+}
+
+void TMain::showMessageLog()
+{
+    if (!m_messageLogWindow) {
+        m_messageLogWindow = new MessageLogWindow(*m_messages, this);
+        m_messageLogWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_messageLogWindow->show();
+    m_messageLogWindow->raise();
+    m_messageLogWindow->activateWindow();
+}
+
+void TMain::showFindWindow()
+{
+    if (!m_findWindow) {
+        m_findWindow = new FindSettingWindow(m_config, this);
+        connect(m_findWindow, &FindSettingWindow::rowChosen, this, &TMain::showRow);
+        connect(&m_config, &Configuration::pagesChanged, m_findWindow, &FindSettingWindow::refresh);
+    }
+    m_findWindow->refresh();
+    m_findWindow->show();
+    m_findWindow->raise();
+    m_findWindow->activateWindow();
+    m_findWindow->searchBox()->setFocus();
+    m_findWindow->searchBox()->selectAll();
+}
+
+void TMain::showRow(RowRef ref)
+{
+    if (!m_config.contains(ref) || !m_pages->isEnabled())
+        return;
+    m_pages->setActiveMenu(ref.menu);
+    TMenuPanel *row = m_pages->panel(ref);
+    QScrollArea *area = m_pages->activeScrollArea();
+    if (!row || !area)
+        return;
+    area->ensureWidgetVisible(row, 0, row->height());
+    activateWindow();
+    row->focusEditor();
+    // Highlighted for a few seconds, so the eye finds it on a full page.
+    row->setStyleSheet(QStringLiteral("TMenuPanel { background: #fff1a8; }"));
+    QTimer::singleShot(3000, row, [row] { row->setStyleSheet(QString()); });
 }
 
 void TMain::updateCurTabName()
@@ -378,24 +471,54 @@ bool TMain::runCommand(const std::function<void()> &body)
 
 void TMain::OpenSettingsFile()
 {
-    runCommand([&] { applyResult(m_files.OpenSettingsFile(folders())); });
+    runCommand([&] { rememberFile(m_files.OpenSettingsFile(folders())); });
 }
 
 bool TMain::LoadSettingsFile(const QString &path)
 {
     FlowResult result;
-    runCommand([&] { result = m_files.LoadSettingsFile(folders(), path); applyResult(result); });
+    runCommand([&] { result = m_files.LoadSettingsFile(folders(), path); rememberFile(result); });
     return result.done;
 }
 
 void TMain::SaveSettings()
 {
-    runCommand([&] { applyResult(m_files.SaveSettings(folders())); });
+    runCommand([&] { rememberFile(m_files.SaveSettings(folders())); });
 }
 
 void TMain::SaveSettingsAs()
 {
-    runCommand([&] { applyResult(m_files.SaveSettingsAs(folders())); });
+    runCommand([&] { rememberFile(m_files.SaveSettingsAs(folders())); });
+}
+
+void TMain::rememberFile(const FlowResult &result)
+{
+    applyResult(result);
+    if (!result.done || result.path.isEmpty())
+        return;
+    m_recent.add(result.path);
+    m_start->setRecentFiles(m_recent.files());
+}
+
+void TMain::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    for (const QString &path : m_recent.files()) {
+        QAction *item = m_recentMenu->addAction(QDir::toNativeSeparators(path), this, [this, path] { openRecent(path); });
+        item->setEnabled(QFileInfo(path).isFile());
+    }
+    m_recentMenu->setEnabled(!m_recent.files().isEmpty());
+}
+
+void TMain::openRecent(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        m_dialogs.message(QStringLiteral("Ошибка открытия файла"),
+                          QStringLiteral("Файл не найден:\n") + QDir::toNativeSeparators(path), IconError);
+        m_start->setRecentFiles(m_recent.files());
+        return;
+    }
+    LoadSettingsFile(path);
 }
 
 bool TMain::CloseConfiguration()

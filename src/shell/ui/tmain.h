@@ -7,7 +7,9 @@
 #include "settings/settingsfiles.h"
 #include "shell/commandline.h"
 #include "shell/operationgate.h"
+#include "shell/recentfiles.h"
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -17,6 +19,8 @@
 class Desktop;
 class DialogService;
 class FileChooser;
+class FindSettingWindow;
+class MessageLog;
 class MenuPages;
 class QAction;
 class QLabel;
@@ -24,6 +28,7 @@ class QMenu;
 class QProgressBar;
 class QToolBar;
 class QToolButton;
+class StartPage;
 
 struct TMainSetup
 {
@@ -31,6 +36,7 @@ struct TMainSetup
     QString programFolder; // where the help file lies
     CommandLine commandLine;
     DialogService *dialogs = nullptr;
+    MessageLog *messages = nullptr; // in front of dialogs; the window makes its own when none is given
     FileChooser *chooser = nullptr;
     Desktop *desktop = nullptr;
 };
@@ -48,6 +54,17 @@ public:
     Configuration &config() { return m_config; }
     OperationGate &gate() { return m_gate; }
     MenuPages *pages() const { return m_pages; }
+    MessageLog &messages() { return *m_messages; }
+    // "Вид" → "Журнал сообщений".
+    void showMessageLog();
+    // "Вид" → "Найти настройку", and the row a find chose: its page shown,
+    // the row scrolled into view, highlighted and its editor focused.
+    void showFindWindow();
+    void showRow(RowRef ref);
+    // A file of the recent list ("Файл" → "Последние файлы", the start page).
+    void openRecent(const QString &path);
+    const RecentFiles &recentFiles() const { return m_recent; }
+    StartPage *startPage() const { return m_start; }
     QString WorkFolder() const { return m_workFolder; }
     QString DataFolder() const { return m_dataFolder; }
     void setDataFolder(const QString &folder);
@@ -101,12 +118,14 @@ private:
     void createMenus();
     void createToolBar();
     void createStatusBar();
-    QAction *action(const char *name, const QString &text, void (TMain::*slot)());
+    QAction *action(const char *name, const QString &text, void (TMain::*slot)(), const QKeySequence &keys = {});
     void buildManualsMenu();
     void timerSysTick();
     void runStartAction(const StartRequest &request);
     void runQueuedStart();
     void applyResult(const FlowResult &result);
+    void rememberFile(const FlowResult &result);
+    void fillRecentMenu();
     bool runCommand(const std::function<void()> &body);
     SettingsFolders folders() const;
     void updateControls(bool controls, bool settings);
@@ -115,12 +134,14 @@ private:
     bool wheelOverPages(QObject *watched, QEvent *event);
     void toggleFeatureWindow(FeatureWindow which);
 
+    MessageLog *m_messages;
     DialogService &m_dialogs;
     FileChooser &m_chooser;
     Desktop &m_desktop;
     Configuration m_config;
     OperationGate m_gate;
     SettingsFiles m_files;
+    RecentFiles m_recent;
 
     QString m_workFolder;
     QString m_programFolder;
@@ -133,6 +154,8 @@ private:
     QTimer m_timerSys;
 
     MenuPages *m_pages = nullptr;
+    StartPage *m_start = nullptr;
+    QMenu *m_recentMenu = nullptr;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_deviceMenu = nullptr;
     QMenu *m_manualsMenu = nullptr;
@@ -143,6 +166,8 @@ private:
     QToolBar *m_toolBar = nullptr;
     QToolButton *m_featureButtons[3] = {};
     QPointer<QWidget> m_featureWindows[3];
+    QPointer<QWidget> m_messageLogWindow;
+    QPointer<FindSettingWindow> m_findWindow;
     QLabel *m_curTabName = nullptr;
     QLabel *m_linkLabel = nullptr;
     QLabel *m_statusText = nullptr;

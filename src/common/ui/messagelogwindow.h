@@ -1,0 +1,22 @@
+#pragma once
+// "Журнал сообщений": the messages shown since the program started, newest
+// last, with their time, caption and text.
+#include <QWidget>
+
+class MessageLog;
+class QTableWidget;
+struct LoggedMessage;
+
+class MessageLogWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MessageLogWindow(const MessageLog &log, QWidget *parent = nullptr);
+
+    QTableWidget *table() const { return m_table; }
+
+private:
+    void append(const LoggedMessage &message);
+
+    QTableWidget *m_table;
+};

@@ -1,0 +1,45 @@
+#include "settingsearch.h"
+
+#include "configuration.h"
+
+#include "common/numbers.h"
+
+namespace {
+
+constexpr quint16 kNoAddress = 65535;
+
+QString currentValue(const SettingRow &row)
+{
+    QStringList values;
+    for (const QString &value : row.currentValue) {
+        if (!value.isEmpty())
+            values.append(value);
+    }
+    return values.join(QStringLiteral(" / "));
+}
+
+} // namespace
+
+QList<SettingMatch> findSettings(const Configuration &config, const QString &text)
+{
+    QList<SettingMatch> found;
+    const QString wanted = text.trimmed();
+    if (wanted.isEmpty())
+        return found;
+    bool isAddress = false;
+    const qint64 address = numbers::parseInt(wanted, &isAddress);
+    for (int m = 0; m < config.MenuCount(); ++m) {
+        const SettingsMenu &menu = config.menu(m);
+        if (!menu.visible)
+            continue;
+        for (int r = 0; r < menu.rows.size(); ++r) {
+            const SettingRow &row = menu.rows.at(r);
+            if (!row.visible || row.lineType == Fvoid)
+                continue;
+            const bool byAddress = isAddress && row.mbaddr != kNoAddress && row.mbaddr == address;
+            if (byAddress || row.name.contains(wanted, Qt::CaseInsensitive))
+                found.append(SettingMatch{RowRef{m, r}, menu.caption, row.shownNumber, row.name, currentValue(row)});
+        }
+    }
+    return found;
+}

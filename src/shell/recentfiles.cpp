@@ -1,0 +1,31 @@
+#include "recentfiles.h"
+
+#include "common/atomicfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+RecentFiles::RecentFiles(const QString &workFolder) : m_path(workFolder + QStringLiteral("Recent.txt"))
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QString path = line.trimmed();
+        if (!path.isEmpty() && !m_files.contains(path) && m_files.size() < kMaxFiles)
+            m_files.append(path);
+    }
+}
+
+void RecentFiles::add(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    m_files.removeAll(absolute);
+    m_files.prepend(absolute);
+    while (m_files.size() > kMaxFiles)
+        m_files.removeLast();
+    // A list that cannot be kept is no reason to trouble the user.
+    atomicfile::write(m_path, (m_files.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+}
