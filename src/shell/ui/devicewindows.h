@@ -33,6 +33,7 @@ private:
     void registerOperations();
     void showLinkStatus();
     void chainAbandoned();
+    void checkConfiguredPort(DialogService &dialogs);
 
     TMain &m_main;
     std::unique_ptr<SerialPort> m_port;
