@@ -103,7 +103,7 @@ void DeviceInfo::QueryDeviceInfo()
     const QString name = m_identification.IdentifyDevice();
     m_device[0] = name;
     if (name.isEmpty()) {
-        notConnected();
+        notConnected(m_identification.noDeviceReason());
         return;
     }
     m_identification.expectDevice(name);
@@ -117,7 +117,7 @@ void DeviceInfo::QueryDeviceInfo()
 
 // No device, or one that is not of the family: with a feature waiting, the
 // feature is dropped and its window told so.
-void DeviceInfo::notConnected()
+void DeviceInfo::notConnected(const QString &reason)
 {
     m_device[0] = kNotConnected;
     Q_EMIT changed();
@@ -125,7 +125,9 @@ void DeviceInfo::notConnected()
     m_identification.PendingFeature = FeatureNone;
     if (feature != FeatureNone) {
         Q_EMIT featureDropped(feature);
-        m_link.dialogs().message(QStringLiteral("Поиск устройства"), QStringLiteral("Устройство не подключено"),
+        m_link.dialogs().message(QStringLiteral("Поиск устройства"),
+                                 QStringLiteral("Устройство не подключено") +
+                                     (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason),
                                  IconWarning);
     }
     chain::Finish(m_link);
@@ -146,7 +148,7 @@ void DeviceInfo::onInfoReply(const QString &reply)
         }
     }
     if (!accepted) {
-        notConnected();
+        notConnected(QString());
         return;
     }
     complete();

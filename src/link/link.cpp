@@ -55,6 +55,7 @@ void Link::beginRequest(int kind, SendFlags flags)
     stopRequest();
     m_pending = kind;
     m_started = false;
+    m_refused = false;
     m_retries = 2;
     m_repeatable = !(flags & NotRepeatable);
     m_deferred = flags & Deferred; // a flag left from an earlier request never carries over
@@ -207,10 +208,10 @@ void Link::ConnectionFailed(bool dataError)
     m_pending = 0;
     if (m_trace.TraceActive)
         m_trace.FlushTrace();
+    m_host.StepProgress(QString()); // no half-full bar behind the message
     m_dialogs.ShowDialog(QStringLiteral("Ошибка соединения"),
                          dataError ? QStringLiteral("Ошибка данных") : QStringLiteral("Устройство не отвечает"),
                          IconError);
-    m_host.StepProgress(QString());
     m_host.SetControlsEnabled(true);
     Q_EMIT chainAbandoned(dataError);
 }

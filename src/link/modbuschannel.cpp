@@ -76,6 +76,7 @@ void Link::checksumQuestion(const QByteArray &reply)
     // Abandoned as a failed connection is, without its message.
     stopRequest();
     m_pending = 0;
+    m_refused = true;
     if (m_trace.TraceActive)
         m_trace.FlushTrace();
     m_host.StepProgress(QString());
