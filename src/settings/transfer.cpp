@@ -351,20 +351,13 @@ int SettingsTransfer::NextRow(int after, bool readOnlyCounts) const
     return 0;
 }
 
-int SettingsTransfer::writableRows(int menuNumber) const
+// The rows a chain steps through: written (readOnlyCounts false) or read.
+int SettingsTransfer::travellingRows(int menuNumber, bool readOnlyCounts) const
 {
     int n = 0;
     const SettingsMenu &menu = m_config.menu(menuNumber - 1);
     for (int r = 0; r < menu.rows.size(); ++r)
-        n += rowTravels(RowRef{menuNumber - 1, r}, false) ? 1 : 0;
-    return n;
-}
-
-int SettingsTransfer::visibleRows(int menuNumber) const
-{
-    int n = 0;
-    for (const SettingRow &row : m_config.menu(menuNumber - 1).rows)
-        n += row.visible ? 1 : 0;
+        n += rowTravels(RowRef{menuNumber - 1, r}, readOnlyCounts) ? 1 : 0;
     return n;
 }
 
@@ -378,13 +371,13 @@ int SettingsTransfer::transferMenus() const
     return n;
 }
 
-int SettingsTransfer::allWritableRows() const
+int SettingsTransfer::allTravellingRows(bool readOnlyCounts) const
 {
     int n = 0;
     for (int m = 1; m <= m_config.MenuCount(); ++m) {
         const SettingsMenu &menu = m_config.menu(m - 1);
         if (menu.visible && (menu.is.MenuKind == MenuConfiguration || menu.is.MenuKind == MenuOrdinary))
-            n += writableRows(m);
+            n += travellingRows(m, readOnlyCounts);
     }
     return n;
 }
@@ -435,7 +428,7 @@ void SettingsTransfer::StartWrite(const QString &fileOrderCode, const QString &d
             end(kMenuWriteCaption, QStringLiteral("Нет меню для записи"), IconWarning);
             return;
         }
-        host.SetProgressMaximum(writableRows(m_currentMenu));
+        host.SetProgressMaximum(travellingRows(m_currentMenu, false));
         if (WriteNextRow())
             return;
         const QString caption = m_config.menu(m_currentMenu - 1).caption;
@@ -452,7 +445,7 @@ void SettingsTransfer::StartWrite(const QString &fileOrderCode, const QString &d
         end(kMenuWriteCaption, QStringLiteral("Нет меню для записи"), IconWarning);
         return;
     }
-    host.SetProgressMaximum(allWritableRows());
+    host.SetProgressMaximum(allTravellingRows(false));
     const int first = m_currentMenu;
     if (!writeFromMenu())
         end(kMenuWriteCaption, QStringLiteral("Ошибка записи меню: ") + m_config.menu(first - 1).caption, IconError);
@@ -614,15 +607,10 @@ void SettingsTransfer::ModbusRead(bool all)
     if (all) {
         m_ordinaryPass = false;
         m_currentMenu = NextMenu(0);
-        int rows = 0;
-        for (int m = 1; m <= m_config.MenuCount(); ++m) {
-            const SettingsMenu &menu = m_config.menu(m - 1);
-            if (menu.visible && (menu.is.MenuKind == MenuConfiguration || menu.is.MenuKind == MenuOrdinary))
-                rows += visibleRows(m);
-        }
-        host.SetProgressMaximum(rows);
+        // As many steps as rows sendNextRead will ask for, so that the bar ends full.
+        host.SetProgressMaximum(allTravellingRows(!m_writing));
     } else {
-        host.SetProgressMaximum(visibleRows(m_currentMenu));
+        host.SetProgressMaximum(travellingRows(m_currentMenu, !m_writing));
     }
     if (!sendNextRead()) {
         end(kReadCaption, QStringLiteral("Здесь нечего считывать"), IconWarning);
