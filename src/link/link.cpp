@@ -205,15 +205,20 @@ void Link::ConnectionFailed(bool dataError)
     ReleasePort();
     if (m_pending == 0)
         return;
-    m_pending = 0;
+    FailChain(dataError, QStringLiteral("Ошибка соединения"),
+              dataError ? QStringLiteral("Ошибка данных") : QStringLiteral("Устройство не отвечает"), IconError);
+}
+
+void Link::FailChain(bool dataError, const QString &caption, const QString &text, int icon)
+{
+    Cancel();
     if (m_trace.TraceActive)
         m_trace.FlushTrace();
     m_host.StepProgress(QString()); // no half-full bar behind the message
-    m_dialogs.ShowDialog(QStringLiteral("Ошибка соединения"),
-                         dataError ? QStringLiteral("Ошибка данных") : QStringLiteral("Устройство не отвечает"),
-                         IconError);
-    m_host.SetControlsEnabled(true);
+    if (!text.isEmpty())
+        m_dialogs.ShowDialog(caption, text, icon);
     Q_EMIT chainAbandoned(dataError);
+    m_host.FailOperation();
 }
 
 void Link::Cancel()
@@ -222,9 +227,9 @@ void Link::Cancel()
     m_pending = 0;
 }
 
-bool Link::Cancel(int first, int last)
+bool Link::CancelOwned(int owner)
 {
-    if (m_pending == 0 || m_pending < first || m_pending > last)
+    if (m_pending == 0 || m_pending / kKindsPerOwner != owner)
         return false;
     Cancel();
     return true;

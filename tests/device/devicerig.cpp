@@ -82,6 +82,12 @@ void TestHost::FinishOperation()
         onEnd();
 }
 
+void TestHost::FailOperation()
+{
+    ++failures;
+    FinishOperation();
+}
+
 void TestHost::StepProgress(const QString &text)
 {
     if (text.isEmpty())
@@ -121,21 +127,17 @@ bool DeviceRig::run(const std::function<void()> &start, int limitMs)
 {
     QEventLoop loop;
     bool ended = false;
-    lost = false;
+    const int failures = host.failures;
     host.onEnd = [&] {
         ended = true;
         loop.quit();
     };
-    const auto connection = QObject::connect(&session->link, &Link::chainAbandoned, &loop, [&] {
-        ended = lost = true;
-        loop.quit();
-    });
     QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
     start();
     if (!ended)
         loop.exec();
-    QObject::disconnect(connection);
     host.onEnd = nullptr;
+    lost = host.failures > failures;
     return ended;
 }
 

@@ -32,7 +32,6 @@ public:
 private:
     void registerOperations();
     void showLinkStatus();
-    void chainAbandoned();
     void checkConfiguredPort(DialogService &dialogs);
 
     TMain &m_main;
