@@ -1,5 +1,6 @@
 // Prodex, the project editor: one running copy per user; a later start only
 // brings the running window to the front.
+#include "common/programdata.h"
 #include "common/singleinstance.h"
 #include "common/ui/sound.h"
 #include "common/ui/systemdesktop.h"
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
     SystemDesktop desktop;
     WidgetDeviceChooser chooser;
     ProjectEditor editor(resolveWorkFolder(), dialogs, desktop, chooser);
+    editor.seedBaseConfigurations(baseConfigurationsFolder());
     editor.setConfigurator(QApplication::applicationDirPath() + QStringLiteral("/VLM"));
     editor.reload();
 
