@@ -2,6 +2,7 @@
 // brings the running window to the front.
 #include "common/programdata.h"
 #include "common/singleinstance.h"
+#include "common/ui/programicon.h"
 #include "common/ui/sound.h"
 #include "common/ui/systemdesktop.h"
 #include "common/ui/widgetdialog.h"
@@ -17,6 +18,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Prodex"));
+    QApplication::setWindowIcon(programIcon(QStringLiteral("prodex")));
+    QApplication::setDesktopFileName(QStringLiteral("prodex"));
 
     SingleInstance instance(SingleInstance::nameFor(QStringLiteral("Prodex")));
     if (const std::optional<int> exit = instance.startOrExit(QApplication::arguments().mid(1)))

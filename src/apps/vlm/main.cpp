@@ -3,6 +3,7 @@
 #include "common/programdata.h"
 #include "common/singleinstance.h"
 #include "common/ui/qtfilechooser.h"
+#include "common/ui/programicon.h"
 #include "common/ui/sound.h"
 #include "common/ui/systemdesktop.h"
 #include "common/ui/widgetdialog.h"
@@ -38,6 +39,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VLM"));
     QApplication::setApplicationVersion(QStringLiteral(VLM_VERSION));
+    QApplication::setWindowIcon(programIcon(QStringLiteral("vlm")));
+    QApplication::setDesktopFileName(QStringLiteral("vlm"));
     // Numbers read and shown with "." whatever the user's locale.
     QLocale::setDefault(QLocale::c());
 
