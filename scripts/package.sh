@@ -11,5 +11,5 @@ deb=$(ls -t vlm_*.deb | head -n 1)
 echo "Package: build/$deb"
 dpkg-deb --info "$deb"
 if command -v lintian > /dev/null; then
-  lintian --no-tag-display-limit "$deb" || true
+  lintian --tag-display-limit 0 "$deb" || true
 fi
