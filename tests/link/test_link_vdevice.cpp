@@ -1,13 +1,13 @@
 // The link against the virtual device over its pseudo-terminal: both channels,
 // and the device's faults as the link must meet them.
 #include "linkfixture.h"
+#include "support/vdeviceprocess.h"
 
 #include "link/modbusframe.h"
 #include "link/qtserialport.h"
 #include "link/textreply.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -20,7 +20,7 @@ QByteArray bytes(const char *hexText)
 // One running vdevice and a link to it through the real serial port.
 struct Rig
 {
-    QProcess device;
+    VDeviceProcess device;
     QtSerialPort port;
     SystemClock clock;
     Connection connection;
@@ -32,16 +32,9 @@ struct Rig
 
     bool start(const QStringList &args)
     {
-        device.start(VLM_BIN_DIR "/vdevice", QStringList{"--profile", VLM_SOURCE_DIR "/profiles/demo"} + args);
-        if (!device.waitForStarted(5000))
+        if (!device.start(args))
             return false;
-        QElapsedTimer t;
-        t.start();
-        while (!device.canReadLine() && t.elapsed() < 5000)
-            device.waitForReadyRead(100);
-        const QString path = QString::fromLocal8Bit(device.readLine()).trimmed();
-        if (path.isEmpty())
-            return false;
+        const QString path = device.path();
         connection.settings.ModbusMode = args.contains("modbus");
         connection.settings.TimeOut = "3000"; // generous: the machine may be busy
         connection.settings.usbPortName = path;
@@ -55,9 +48,6 @@ struct Rig
     ~Rig()
     {
         port.ReleasePort();
-        device.terminate();
-        if (!device.waitForFinished(3000))
-            device.kill();
     }
 };
 
