@@ -15,7 +15,7 @@
 #include "settings/ui/findsettingwindow.h"
 #include "settings/ui/menupanel.h"
 #include "shell/programfolders.h"
-#include "shell/ui/menupages.h"
+#include "settings/ui/menupages.h"
 #include "shell/ui/startpage.h"
 #include "shell/ui/tmain.h"
 

@@ -1,6 +1,6 @@
 #include "tmain.h"
 
-#include "menupages.h"
+#include "settings/ui/menupages.h"
 #include "startpage.h"
 #include "tabout.h"
 
@@ -299,7 +299,7 @@ void TMain::createStatusBar()
 {
     m_statusText = new QLabel(this);
     m_statusText->setObjectName(QStringLiteral("StatusText"));
-    m_statusText->setMinimumWidth(190); // a message takes the room it needs
+    m_statusText->setMinimumWidth(190); // grows with a long text: a percentage is never cut off
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar"));
     m_progress->setTextVisible(false);
