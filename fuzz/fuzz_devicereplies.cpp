@@ -12,7 +12,7 @@
 #include "common/dialogservice.h"
 #include "common/operationhost.h"
 #include "common/xmldocument.h"
-#include "info/devicesession.h"
+#include "shell/devicesession.h"
 #include "link/connection.h"
 #include "link/fakeclock.h"
 #include "link/fakeserialport.h"

@@ -205,7 +205,8 @@ bool XmlDocument::parseText(const QString &text, QString *error)
     // The declaration names Windows-1251, but the buffer handed over is UTF-8:
     // the text was decoded already, so the declaration is read and dropped.
     const pugi::xml_parse_result r =
-        m_doc->load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+        m_doc->load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default | pugi::parse_doctype,
+                           pugi::encoding_utf8);
     QString why;
     if (!r)
         why = QStringLiteral("ошибка XML в позиции %1 (%2)").arg(r.offset).arg(QString::fromUtf8(r.description()));
@@ -226,6 +227,15 @@ bool XmlDocument::parseText(const QString &text, QString *error)
 bool XmlDocument::isEmpty() const
 {
     return !m_doc->document_element();
+}
+
+bool XmlDocument::hasDoctype() const
+{
+    for (pugi::xml_node n = m_doc->first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_doctype)
+            return true;
+    }
+    return false;
 }
 
 void XmlDocument::clear()

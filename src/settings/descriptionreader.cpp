@@ -363,7 +363,6 @@ bool DescriptionReader::readMenu(const XmlNode &smenu)
             return fail(QStringLiteral("тип уставки изменился при повторном чтении"));
         row.menuNumber = c.m_currentMenu;
         row.rowNumber = currentRow;
-        row.shownNumber = currentRow;
         row.lineType = type;
         row.name = d.name;
         row.id = quint32(d.id);
@@ -378,6 +377,8 @@ bool DescriptionReader::readMenu(const XmlNode &smenu)
         menuPlace = QStringLiteral("меню %1").arg(c.m_currentMenu + 1);
         return fail(QStringLiteral("нет атрибутов name и note"));
     }
+    // A re-read keeps the rows hidden by the links, and their numbering.
+    c.renumberRows(c.m_currentMenu - 1);
     if (menu->rows.isEmpty())
         menu->is.MenuKind = MenuUnset;
     return true;
@@ -386,12 +387,16 @@ bool DescriptionReader::readMenu(const XmlNode &smenu)
 bool Configuration::LoadDescription(const XmlDocument &document, LoadMode mode)
 {
     m_loadError.clear();
+    m_loadMode = mode;
     if (mode != Reread)
         setPagesShown(false);
     const bool quietBefore = m_quiet;
     m_quiet = true;
     DescriptionReader reader(*this);
-    const bool ok = reader.readRoot(document.root());
+    // A settings description never carries a DTD; entities it declared would
+    // stay in the values as literal text.
+    const bool ok = document.hasDoctype() ? reader.fail(QStringLiteral("объявление типа документа (DOCTYPE)"))
+                                          : reader.readRoot(document.root());
     m_quiet = quietBefore;
     // A re-read refreshes one page's rows in place; anything else builds pages.
     if (mode == Reread && m_currentMenu >= 1 && m_currentMenu <= m_menus.size()) {

@@ -115,7 +115,11 @@ void TestFiles::openBadFiles_data()
     QTest::newRow("missing") << "" << QByteArray();
     QTest::newRow("big junk") << "b.suz" << QByteArray(3 * 1024 * 1024, 'Q');
     QTest::newRow("larger than any settings file") << "c.xml" << QByteArray(17 * 1024 * 1024, ' ');
-    QTest::newRow("nested 10000 levels") << "d.xml" << QByteArray("<MENU>").repeated(10000) + QByteArray("</MENU>").repeated(10000);
+    QTest::newRow("nested 10000 levels") << "e.xml" << QByteArray("<MENU>").repeated(10000) + QByteArray("</MENU>").repeated(10000);
+    // A description never carries a DTD: its entities would stay in the values as text.
+    QTest::newRow("document type") << "d.xml"
+                                   << QByteArray("<?xml version=\"1.0\" encoding=\"Windows-1251\" ?>"
+                                                 "<!DOCTYPE MENU [<!ENTITY l9 \"x\">]><MENU name=\"&l9;\" />");
 }
 
 void TestFiles::openBadFiles()
