@@ -32,18 +32,16 @@ for t in $targets; do
   build-fuzz/fuzz/$t -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=25 \
     -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$t-" "${dict[@]}" \
     "$work" "fuzz/corpus/$corpus" > "$log" 2>&1 || status=$?
-  runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log" | tail -1)
-  cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1)
+  runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log" | tail -1 || true)
+  cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1 || true)
   if [ "$status" -ne 0 ]; then
     failed="$failed $t"
-    grep -E 'ERROR|runtime error|Test unit written|SUMMARY' "$log" | head -5 || true
+    grep -E 'ERROR|error|runtime error|Test unit written|SUMMARY' "$log" | head -5 || true
     finding="finding (see $log)"
   else
     finding="no finding"
   fi
-  line="fuzz: $t: ${runs:-0} executions, ${cov:-cov: ?}, $finding"
-  echo "$line"
-  summary="$summary$line"$'\n'
+  summary="${summary}fuzz: $t: ${runs:-0} executions, ${cov:-cov: ?}, $finding"$'\n'
 done
 printf '%s' "$summary"
 [ -z "$failed" ] || { echo "fuzz: findings in$failed"; exit 1; }

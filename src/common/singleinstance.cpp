@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QtEndian>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -12,6 +13,41 @@
 namespace {
 
 constexpr char kAck = '\x06';
+
+// The list as QDataStream writes it (a count, then each string's length in
+// bytes and its UTF-16 units, big-endian). Read by hand: QDataStream would
+// reserve whatever a count or length claims before it sees the bytes.
+std::optional<QStringList> readList(QByteArrayView bytes)
+{
+    const auto word = [&](qsizetype at) { return qFromBigEndian<quint32>(bytes.data() + at); };
+    if (bytes.size() < 4)
+        return std::nullopt;
+    const quint32 count = word(0);
+    if (count > quint32(bytes.size() / 4))
+        return std::nullopt;
+    QStringList list;
+    qsizetype at = 4;
+    for (quint32 i = 0; i < count; ++i) {
+        if (bytes.size() - at < 4)
+            return std::nullopt;
+        const quint32 length = word(at);
+        at += 4;
+        if (length == 0xFFFFFFFF) { // a null string
+            list.append(QString());
+            continue;
+        }
+        if (length % 2 != 0 || length > quint32(bytes.size() - at))
+            return std::nullopt;
+        QString text(qsizetype(length / 2), Qt::Uninitialized);
+        for (qsizetype k = 0; k < text.size(); ++k)
+            text[k] = QChar(qFromBigEndian<quint16>(bytes.data() + at + 2 * k));
+        list.append(text);
+        at += length;
+    }
+    if (at != bytes.size())
+        return std::nullopt;
+    return list;
+}
 
 } // namespace
 
@@ -103,22 +139,16 @@ SingleInstance::Decoded SingleInstance::decodeMessage(const QByteArray &bytes, Q
 {
     if (bytes.size() < 4)
         return Decoded::Incomplete;
-    qint32 size = 0;
-    {
-        QDataStream head(bytes.left(4));
-        head >> size;
-    }
+    const qint32 size = qFromBigEndian<qint32>(bytes.constData());
     if (size < 0 || size > kMaxMessage)
         return Decoded::Bad;
     if (bytes.size() < 4 + size)
         return Decoded::Incomplete;
-    QStringList read;
-    QDataStream stream(bytes.mid(4, size));
-    stream >> read;
-    if (stream.status() != QDataStream::Ok || !stream.atEnd())
+    const std::optional<QStringList> read = readList(QByteArrayView(bytes).sliced(4, size));
+    if (!read)
         return Decoded::Bad;
     if (arguments)
-        *arguments = read;
+        *arguments = *read;
     return Decoded::Complete;
 }
 

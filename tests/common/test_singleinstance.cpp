@@ -121,6 +121,11 @@ void TestSingleInstance::messageIsBounded_data()
     QTest::newRow("size over 1 MB") << sized(SingleInstance::kMaxMessage + 1, "x") << int(SingleInstance::Decoded::Bad);
     QTest::newRow("list longer than its size") << sized(4, QByteArray("\0\0\0\x05", 4))
                                                << int(SingleInstance::Decoded::Bad);
+    // Counts and lengths that claim gigabytes: refused before anything is reserved.
+    QTest::newRow("count beyond the bytes") << sized(8, QByteArray("\x7f\xff\xff\xff\0\0\0\0", 8))
+                                            << int(SingleInstance::Decoded::Bad);
+    QTest::newRow("length beyond the bytes") << sized(8, QByteArray("\0\0\0\x01\xff\xff\xff\xf0", 8))
+                                             << int(SingleInstance::Decoded::Bad);
     QTest::newRow("bytes after the list") << sized(good.size() - 4 + 1, good.mid(4) + 'x')
                                           << int(SingleInstance::Decoded::Bad);
 }
