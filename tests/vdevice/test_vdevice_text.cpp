@@ -352,8 +352,9 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, message);
-        QProcess p;
-        p.start(QStringLiteral(VLM_BIN_DIR "/vdevice"), args);
+        VDeviceProcess device;
+        device.launch(args);
+        QProcess &p = device.process();
         QVERIFY(p.waitForFinished(5000));
         QCOMPARE(p.exitCode(), 1);
         QVERIFY2(QString::fromLocal8Bit(p.readAllStandardError()).contains(message), qPrintable(message));
@@ -413,8 +414,9 @@ private Q_SLOTS:
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write(bytes);
         bad.close();
-        QProcess p;
-        p.start(QStringLiteral(VLM_BIN_DIR "/vdevice"), {QStringLiteral("--profile"), dir.path()});
+        VDeviceProcess device;
+        device.launch({QStringLiteral("--profile"), dir.path()});
+        QProcess &p = device.process();
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);
@@ -424,8 +426,9 @@ private Q_SLOTS:
 
     void helpNamesEveryFault()
     {
-        QProcess p;
-        p.start(QStringLiteral(VLM_BIN_DIR "/vdevice"), {QStringLiteral("--help")});
+        VDeviceProcess device;
+        device.launch({QStringLiteral("--help")});
+        QProcess &p = device.process();
         QVERIFY(p.waitForFinished(5000));
         QCOMPARE(p.exitCode(), 0);
         const QByteArray help = p.readAllStandardOutput();

@@ -4,6 +4,7 @@
 
 #include "common/desktop.h"
 #include "common/dialogservice.h"
+#include "common/programdata.h"
 
 #include <QAction>
 #include <QApplication>
@@ -42,7 +43,9 @@ protected:
         option->palette.setColor(QPalette::Text, normal);
         option->palette.setColor(QPalette::HighlightedText, chosen);
         option->features |= QStyleOptionViewItem::HasDecoration;
-        option->icon = iconOf(kind);
+        option->icon = index.data(ProjectTree::MismatchRole).toBool()
+                           ? QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)
+                           : iconOf(kind);
         option->decorationSize = QSize(16, 16);
     }
 
@@ -148,6 +151,7 @@ void ProjectWindow::buildMenus()
     addCommand(edit, QStringLiteral("Переименовать"), &ProjectWindow::rename);
     addCommand(edit, QStringLiteral("Изменить сер. номер"), &ProjectWindow::changeNumber);
     addCommand(edit, QStringLiteral("Изменить код заказа"), &ProjectWindow::changeOrderCode);
+    addCommand(edit, QStringLiteral("Исправить Path.ini"), &ProjectWindow::rewritePathIni);
     addCommand(edit, QStringLiteral("Открыть папку"), &ProjectWindow::openFolder);
     addCommand(edit, QStringLiteral("Удалить"), &ProjectWindow::deleteNode);
     QMenu *view = menuBar()->addMenu(QStringLiteral("Вид"));
@@ -194,6 +198,9 @@ void ProjectWindow::updateActions()
     action(QStringLiteral("Переименовать"))->setVisible(kind != KindDevice);
     action(QStringLiteral("Изменить сер. номер"))->setVisible(kind == KindDevice);
     action(QStringLiteral("Изменить код заказа"))->setVisible(kind == KindDevice);
+    QAction *rewrite = action(QStringLiteral("Исправить Path.ini"));
+    rewrite->setVisible(kind == KindDevice);
+    rewrite->setEnabled(!m_editor.tree()->pathIniNote(selected()).isEmpty());
     m_status->setText(m_editor.tree()->NodePath(selected()));
 }
 
@@ -255,6 +262,12 @@ void ProjectWindow::changeNumber() { m_editor.ChangeDeviceNumber(selected(), fal
 void ProjectWindow::changeOrderCode() { m_editor.ChangeDeviceNumber(selected(), true); }
 void ProjectWindow::openFolder() { m_editor.OpenFolder(selected()); }
 
+void ProjectWindow::rewritePathIni()
+{
+    m_editor.RewritePathIni(selected());
+    updateActions();
+}
+
 void ProjectWindow::deleteNode()
 {
     m_editor.DeleteNode(selected());
@@ -277,9 +290,9 @@ void ProjectWindow::collapseAll()
 
 void ProjectWindow::help()
 {
-    // The help file beside the program; in a build tree, the guide of the sources.
+    // The help file beside the program, else the chapter of the shipped user guide.
     const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/Prodex_help.chm");
-    const QString guide = QStringLiteral(VLM_SOURCE_DIR "/docs/guide-prodex.md");
+    const QString guide = userGuidePath(QStringLiteral("guide-prodex.md"));
     const QString path = QFileInfo::exists(help) || !QFileInfo::exists(guide) ? help : guide;
     if (!QFileInfo::exists(path) || !m_desktop.openPath(path))
         m_dialogs.message(QStringLiteral("Справка"),
