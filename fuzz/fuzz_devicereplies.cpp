@@ -14,8 +14,8 @@
 #include "common/xmldocument.h"
 #include "shell/devicesession.h"
 #include "link/connection.h"
-#include "link/fakeclock.h"
-#include "link/fakeserialport.h"
+#include "support/fakeclock.h"
+#include "support/fakeserialport.h"
 #include "settings/configuration.h"
 
 #include <QFile>
