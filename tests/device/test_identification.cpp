@@ -52,6 +52,7 @@ private Q_SLOTS:
     void infoWithoutFamilyDropsFeature();
     void silenceEndsInConnectionError();
     void swappedDeviceEndsChain();
+    void otherUnitOfTheTypeGetsNoWrite();
     void placeFromDeviceStaysInside();
 };
 
@@ -284,6 +285,37 @@ void TestDeviceIdentification::swappedDeviceEndsChain()
     QVERIFY(rig.lost);
     QCOMPARE(rig.dialogs.shown.last().caption, QStringLiteral("Ошибка соединения"));
     QCOMPARE(second.log(), QStringLiteral("GETID"));
+}
+
+// Another unit of the same type (same name, another serial number) behind
+// the same port in the middle of "Записать": the retry asks who it is and
+// writes nothing to it.
+void TestDeviceIdentification::otherUnitOfTheTypeGetsNoWrite()
+{
+    QTemporaryDir dir;
+    const QString other = profileWith(dir, "V=\"26110042\"", "V=\"26119999\"", "settings.xml");
+    VDevice first, second;
+    // GETID, GETINFO, GETID of the confirmation, three settings; then silence.
+    QVERIFY(first.start("usb", {"--silent-after", "6"}));
+    second.linkPath = first.linkPath;
+    DeviceRig rig(first);
+    QVERIFY(rig.load(DEVICE_PROFILES "/demo/settings.xml"));
+    rig.session->identification.DevicePassword = "1234";
+    rig.dialogs.answers = {DialogResult::YesAll};
+    bool swapped = false;
+    QObject::connect(&rig.session->link, &Link::portReleased, [&] {
+        if (swapped)
+            return;
+        swapped = true;
+        first.stop();
+        QVERIFY(second.start("usb", {}, other));
+    });
+    QVERIFY(rig.run([&] { rig.session->transfer.WriteSettings(); }, 60000));
+    QVERIFY(swapped);
+    const QString log = second.log();
+    QVERIFY(rig.lost);
+    QVERIFY2(log.contains("GETINFO"), qPrintable(log));
+    QVERIFY2(!log.contains("SETS") && !log.contains("SAVE"), qPrintable(log));
 }
 
 // The place names a device reports name folders only after sanitising: a
