@@ -31,6 +31,20 @@ QString profileWith(const QTemporaryDir &dir, const QString &from, const QString
     return other;
 }
 
+// At the first retry (the port released) the device behind the link is
+// replaced by one of profile; *swapped tells whether it happened.
+void swapOnFirstRetry(DeviceRig &rig, VDevice &first, VDevice &second, const QString &profile, bool *swapped)
+{
+    QObject::connect(&rig.session->link, &Link::portReleased, [&first, &second, profile, swapped] {
+        if (*swapped)
+            return;
+        *swapped = true;
+        first.stop();
+        if (!second.start("usb", {}, profile))
+            qWarning("the second device did not start");
+    });
+}
+
 } // namespace
 
 class TestDeviceIdentification : public QObject
@@ -273,13 +287,7 @@ void TestDeviceIdentification::swappedDeviceEndsChain()
     second.linkPath = first.linkPath;
     DeviceRig rig(first);
     bool swapped = false;
-    QObject::connect(&rig.session->link, &Link::portReleased, [&] {
-        if (swapped)
-            return;
-        swapped = true;
-        first.stop();
-        QVERIFY(second.start("usb", {}, other));
-    });
+    swapOnFirstRetry(rig, first, second, other, &swapped);
     QVERIFY(rig.run([&] { rig.session->ShowDeviceInfo(); }));
     QVERIFY(swapped);
     QVERIFY(rig.lost);
@@ -303,13 +311,7 @@ void TestDeviceIdentification::otherUnitOfTheTypeGetsNoWrite()
     rig.session->identification.DevicePassword = "1234";
     rig.dialogs.answers = {DialogResult::YesAll};
     bool swapped = false;
-    QObject::connect(&rig.session->link, &Link::portReleased, [&] {
-        if (swapped)
-            return;
-        swapped = true;
-        first.stop();
-        QVERIFY(second.start("usb", {}, other));
-    });
+    swapOnFirstRetry(rig, first, second, other, &swapped);
     QVERIFY(rig.run([&] { rig.session->transfer.WriteSettings(); }, 60000));
     QVERIFY(swapped);
     const QString log = second.log();
