@@ -45,12 +45,16 @@ public:
     QString DeviceNameFor(int document) const;
     void setDocumentDeviceName(int document, const QString &name);
 
-    // The name a chain expects from here on: retries inside it compare with
-    // this, never with a name another window left behind.
-    void expectDevice(const QString &name) { m_chainDevice = name; }
+    // The name a chain expects from here on, on the port it runs on now:
+    // retries inside it ask that port only and compare with this name, never
+    // with one another window left behind.
+    void expectDevice(const QString &name);
 
     // The password window; empty when cancelled. Tests and vlmctl give theirs.
     std::function<QString()> AskPassword;
+    // Inside a retry, once the name fits: whether the unit on the line is the
+    // one the chain began with (its serial number). Unset: the name decides.
+    std::function<bool()> sameUnit;
 
     QString DeviceName;
     QString DocumentDeviceNames[4];
@@ -70,7 +74,10 @@ private:
     bool sendPassword() const;
 
     Link &m_link;
+    bool identifyForRetry();
+
     QString m_chainDevice;
+    QString m_chainPort;
     PortError m_portError = PortError::None;
     bool m_found = false;
     QString m_lastPort;
