@@ -147,7 +147,7 @@ private Q_SLOTS:
         k.clock.advance(20000);
         QCOMPARE(k.sent(), 1);
         QCOMPARE(k.binaries.size(), 0);
-        QCOMPARE(k.dialogs.texts(), QStringList{"Устройство не отвечает"});
+        QCOMPARE(k.dialogs.texts(), QStringList{"Устройство не отвечает\nПорт: COM1"});
         QCOMPARE(k.link.PendingRequest(), 0);
         QCOMPARE(k.abandoned, 1);
     }
