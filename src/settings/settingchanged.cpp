@@ -19,9 +19,10 @@ QString minus(const QString &label)
 
 void Configuration::SettingChanged(bool changed, int menuNumber, int rowNumber)
 {
-    if (m_configModified != changed) {
-        m_configModified = changed;
-        Q_EMIT modifiedChanged(changed);
+    // The modified state follows the marks of all rows, not this row's alone.
+    if (m_configModified != ConfigModified()) {
+        m_configModified = ConfigModified();
+        Q_EMIT modifiedChanged(m_configModified);
     }
     const RowRef ref{menuNumber - 1, rowNumber - 1};
     if (!changed || !contains(ref) || m_propagating.contains(ref))
