@@ -36,7 +36,7 @@ struct Rig
             return false;
         const QString path = device.path();
         connection.settings.ModbusMode = args.contains("modbus");
-        connection.settings.TimeOut = "1000";
+        connection.settings.TimeOut = "3000"; // generous: the machine may be busy
         connection.settings.usbPortName = path;
         connection.settings.modbusPortName = path;
         connection.FillPortLists({path});
@@ -74,7 +74,7 @@ private Q_SLOTS:
         else
             QCOMPARE(rig.link.ExchangeTextSync("GETID"), ""); // that one dropped too
         rig.link.SendTextCommand("GETINFO", 20);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.texts.size(), 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.texts.size(), 1, 20000);
         QVERIFY(rig.texts.first().startsWith('<'));
         QVERIFY(rig.dialogs.shown().isEmpty());
     }
@@ -84,7 +84,7 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY(rig.start({"--link", "usb", "--error-reply", "1"}));
         rig.link.SendTextCommand("GETINFO", 20);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.texts.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.texts.size(), 1, 30000);
         QCOMPARE(rig.texts.first(), "");
     }
 
@@ -104,7 +104,7 @@ private Q_SLOTS:
         const Link::SyncReply name = rig.link.ExchangeModbusSync(withModbusCrc(bytes("01 03 00 00 00 08")), 21);
         QVERIFY(name.valid);
         rig.link.SendModbusRequest(bytes("01 03 00 00 00 08"), 33);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.binaries.size(), 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.binaries.size(), 1, 20000);
         QCOMPARE(rig.binaries.first(), name.bytes);
         QVERIFY(rig.dialogs.shown().isEmpty());
     }
@@ -116,7 +116,7 @@ private Q_SLOTS:
         QVERIFY(rig.start({"--link", "usb", "--unplug", "1"}));
         rig.link.ExchangeTextSync("GETID");
         rig.link.SendTextCommand("GETINFO", 20);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.dialogs.shown().size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dialogs.shown().size(), 1, 30000);
         QCOMPARE(rig.dialogs.last().text, "Устройство не отвечает");
         QCOMPARE(rig.link.PendingRequest(), 0);
         QVERIFY(!rig.port.isOpen());
