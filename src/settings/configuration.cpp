@@ -68,6 +68,7 @@ void Configuration::ClearConfiguration()
     m_propagating.clear();
     const bool wasModified = m_configModified;
     m_configModified = false;
+    m_changedRows = 0;
     m_readNotSaved = false;
     m_linksFailed = false;
     m_settingsFileName.clear();
@@ -149,6 +150,7 @@ void Configuration::notifyRow(RowRef r)
 void Configuration::MarkChanged(RowRef r)
 {
     SettingRow &row = rowRef(r);
+    m_changedRows += row.changed ? 0 : 1;
     row.changed = true;
     notifyRow(r);
     SettingChanged(true, row.menuNumber, row.rowNumber);
@@ -156,6 +158,7 @@ void Configuration::MarkChanged(RowRef r)
 
 void Configuration::UnChange(RowRef r)
 {
+    m_changedRows -= row(r).changed ? 1 : 0;
     rowRef(r).changed = false;
     notifyRow(r);
     SettingChanged(false, 0, 0);

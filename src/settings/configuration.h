@@ -74,7 +74,8 @@ public:
     void setDeviceName(const QString &name) { m_deviceName = name; }
     bool AdminMode() const { return m_adminMode; }
     void setAdminMode(bool on);
-    bool ConfigModified() const { return m_configModified; }
+    // Whether any row carries the changed mark (closing asks to save then).
+    bool ConfigModified() const { return m_changedRows > 0; }
     bool ReadNotSaved() const { return m_readNotSaved; }
     void setReadNotSaved(bool on) { m_readNotSaved = on; }
     QString SettingsFileName() const { return m_settingsFileName; }
@@ -201,7 +202,8 @@ private:
     QString m_settingsFileName;
     QString m_windowTitle = QStringLiteral("VLM");
     bool m_adminMode = false;
-    bool m_configModified = false;
+    bool m_configModified = false; // as last reported by modifiedChanged
+    int m_changedRows = 0;          // rows with the changed mark
     bool m_readNotSaved = false;
     bool m_pagesShown = false;
     bool m_linksFailed = false;

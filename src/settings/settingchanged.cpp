@@ -19,11 +19,17 @@ QString minus(const QString &label)
 
 void Configuration::SettingChanged(bool changed, int menuNumber, int rowNumber)
 {
-    if (m_configModified != changed) {
-        m_configModified = changed;
-        Q_EMIT modifiedChanged(changed);
-    }
     const RowRef ref{menuNumber - 1, rowNumber - 1};
+    if (changed && contains(ref) && !row(ref).changed) {
+        rowRef(ref).changed = true; // a changed setting carries the mark
+        ++m_changedRows;
+        notifyRow(ref);
+    }
+    // The modified state follows the marks of all rows, not this row's alone.
+    if (m_configModified != ConfigModified()) {
+        m_configModified = ConfigModified();
+        Q_EMIT modifiedChanged(m_configModified);
+    }
     if (!changed || !contains(ref) || m_propagating.contains(ref))
         return; // a row reached again through its own links stops there
     m_propagating.append(ref);

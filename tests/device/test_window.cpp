@@ -12,6 +12,8 @@
 #include "shell/programfolders.h"
 #include "shell/ui/devicewindows.h"
 #include "shell/ui/tmain.h"
+#include "settings/ui/menupages.h"
+#include "settings/ui/menupanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +33,7 @@ private Q_SLOTS:
     void readThenWriteThroughMenus();
     void informationWindow();
     void lostConnectionFreesTheGate();
+    void pagesBuiltOncePerShow();
     void adminModeFromALaterStartTraces();
     void missingConfiguredPortOpensPortWindow();
 
@@ -193,6 +196,36 @@ void TestDeviceWindow::lostConnectionFreesTheGate()
     QVERIFY(main->gate().StartOperation(OpDeviceInfo));
     QCOMPARE(main->gate().PendingOperation(), int(OpNone));
     waitIdle();
+}
+
+// Reading the device builds no page rows while the pages are hidden, then the
+// page on show once; a page opened later is built once, and a re-read of the
+// current menu updates its rows in place.
+void TestDeviceWindow::pagesBuiltOncePerShow()
+{
+    main->show();
+    MenuPages &pages = *main->pages();
+    const int before = pages.pageBuilds();
+    dialogs.answers = {DialogResult::YesAll};
+    trigger("ReadM");
+    waitIdle();
+    QCOMPARE(dialogs.lastText(), QStringLiteral("Данные успешно считаны"));
+    const int menus = main->config().MenuCount();
+    QVERIFY(menus >= 5);
+    QCOMPARE(pages.pageBuilds() - before, 1);
+    for (int round = 0; round < 2; ++round)
+        for (int m = 0; m < menus; ++m)
+            pages.setActiveMenu(m);
+    QCOMPARE(pages.pageBuilds() - before, menus);
+    pages.setActiveMenu(1);
+    TMenuPanel *row = pages.panel(RowRef{1, 0});
+    QVERIFY(row);
+    dialogs.answers = {DialogResult::Yes};
+    trigger("ReadM");
+    waitIdle();
+    QCOMPARE(dialogs.lastText(), QStringLiteral("Данные успешно считаны"));
+    QCOMPARE(pages.panel(RowRef{1, 0}), row); // the same widget, refreshed
+    QCOMPARE(pages.pageBuilds() - before, menus);
 }
 
 QTEST_MAIN(TestDeviceWindow)

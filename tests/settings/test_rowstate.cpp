@@ -28,6 +28,7 @@ private Q_SLOTS:
     void removingTheSelectionSelectsTheFirst();
     void floatEnterLimits();
     void marksFollowModified();
+    void otherRowsValueKeepsModified();
 };
 
 void TestRowState::limitKeepsFirstChoices()
@@ -119,6 +120,26 @@ void TestRowState::marksFollowModified()
     QCOMPARE(modified.count(), 1);
     QVERIFY(!rows.isEmpty());
     config.userSelect(RowRef{0, 0}, 0, 2); // the same entry again: no change
+    QCOMPARE(modified.count(), 1);
+    config.UnChange(RowRef{0, 0});
+    QVERIFY(!config.ConfigModified());
+    QCOMPARE(modified.count(), 2);
+}
+
+// An edit in one row, then a device value for another row (which clears that
+// row's mark): the configuration stays modified while the first row is marked.
+void TestRowState::otherRowsValueKeepsModified()
+{
+    Configuration config;
+    const QString row = QStringLiteral("<S name=\"s%1\" id=\"%2\" type=\"sel\" mbaddr=\"%1\" linkedMenuIdx=\"0\" ro=\"0\" "
+                                       "L=\"a;b;c;\" D=\"0\" V=\"0\" />");
+    QVERIFY(load(config, menuDoc(smenu(row.arg(1).arg(65537) + row.arg(2).arg(65538)))));
+    QSignalSpy modified(&config, &Configuration::modifiedChanged);
+    config.userSelect(RowRef{0, 0}, 0, 2);
+    QVERIFY(config.ConfigModified());
+    config.UnChange(RowRef{0, 1}); // what a value from the device does to its row
+    QVERIFY(config.row(0, 0).changed);
+    QVERIFY(config.ConfigModified());
     QCOMPARE(modified.count(), 1);
     config.UnChange(RowRef{0, 0});
     QVERIFY(!config.ConfigModified());

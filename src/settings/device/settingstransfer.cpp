@@ -13,6 +13,7 @@
 #include "settings/device/confirmdevice.h"
 #include "settings/device/settingskinds.h"
 #include "settings/device/transfertexts.h"
+#include "settings/writerefusal.h"
 
 namespace {
 
@@ -85,10 +86,8 @@ void SettingsTransfer::WriteSettings()
         m_link.host().FinishOperation();
         return;
     }
-    // Rows whose links could not be worked out may hold values that belong together badly.
-    if (m_config.InterdependenciesFailed()) {
-        m_outcome.message = QStringLiteral("Критическая ошибка вычисления взаимосвязей");
-        m_link.dialogs().message(QStringLiteral("Ошибка записи"), m_outcome.message, IconError);
+    if (RefuseWriteOfFailedLinks(m_config, m_link.dialogs())) {
+        m_outcome.message = QString::fromUtf8(kWriteRefusedText);
         m_link.host().FinishOperation();
         return;
     }

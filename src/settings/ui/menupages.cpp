@@ -107,11 +107,21 @@ MenuPages::MenuPages(Configuration &config, QWidget *parent)
 
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) {
         const int menu = tab < 0 ? -1 : m_tabs->tabData(tab).toInt();
-        if (menu >= 0 && menu < m_pages.size())
+        if (build(menu))
             m_stack->setCurrentWidget(m_pages.at(menu).scroll);
         Q_EMIT activeMenuChanged(menu);
     });
     connect(&m_config, &Configuration::pagesChanged, this, &MenuPages::rebuild);
+    connect(&m_config, &Configuration::pagesShownChanged, this, [this](bool shown) {
+        if (shown)
+            showActive();
+    });
+    // One connection for all rows: a value change reaches its row's widget only.
+    connect(&m_config, &Configuration::rowChanged, this, [this](int menu, int row) {
+        if (menu >= 0 && menu < m_pages.size() && m_pages.at(menu).scroll && row >= 0 &&
+            row < m_pages.at(menu).panels.size())
+            m_pages.at(menu).panels.at(row)->refresh();
+    });
     connect(&m_config, &Configuration::menuLayoutChanged, this, [this](int menu) {
         refreshMenu(menu);
         layoutMenu(menu);
@@ -121,6 +131,8 @@ MenuPages::MenuPages(Configuration &config, QWidget *parent)
     rebuild();
 }
 
+// The menus changed: the tabs anew, every page stale (its rows go), and the
+// active page built again if the pages are shown.
 void MenuPages::rebuild()
 {
     const int keep = activeMenu();
@@ -128,42 +140,64 @@ void MenuPages::rebuild()
     while (m_tabs->count() > 0)
         m_tabs->removeTab(0);
     for (Page &page : m_pages) {
+        if (!page.scroll)
+            continue;
         m_stack->removeWidget(page.scroll);
-        page.scroll->deleteLater();
+        page.scroll->hide();
+        page.scroll->deleteLater(); // a row may be the one whose edit led here
     }
-    m_pages.clear();
-
+    m_pages = QList<Page>(m_config.MenuCount());
     for (int m = 0; m < m_config.MenuCount(); ++m) {
-        Page page;
-        page.scroll = new QScrollArea(m_stack);
-        page.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        page.scroll->setWidgetResizable(true);
-        page.scroll->setFrameShape(QFrame::NoFrame);
-        auto *content = new PageContent;
-        content->relayout = [this, m] { layoutMenu(m); };
-        page.content = content;
-        const SettingsMenu &menu = m_config.menu(m);
-        for (int r = 0; r < menu.rows.size(); ++r) {
-            auto *row = new TMenuPanel(m_config, RowRef{m, r}, content);
-            row->setDropDownNotification([this](bool open) { Q_EMIT dropDown(open); });
-            page.panels.append(row);
-        }
-        page.scroll->setWidget(content);
-        m_stack->addWidget(page.scroll);
-        m_pages.append(page);
-        const int tab = m_tabs->addTab(menu.caption);
+        const int tab = m_tabs->addTab(m_config.menu(m).caption);
         m_tabs->setTabData(tab, m);
         updateTab(m);
-        layoutMenu(m);
     }
     int start = keep >= 0 && keep < m_pages.size() ? keep : -1;
     for (int m = 0; start < 0 && m < m_pages.size(); ++m) {
         if (m_config.menu(m).visible)
             start = m;
     }
-    if (start >= 0)
-        setActiveMenu(start);
+    const int tab = tabOfMenu(start);
+    if (tab >= 0)
+        m_tabs->setCurrentIndex(tab);
+    showActive();
     Q_EMIT activeMenuChanged(activeMenu());
+}
+
+// The page on show is built: the active one, once the pages are shown.
+void MenuPages::showActive()
+{
+    const int menu = activeMenu();
+    if (m_config.pagesShown() && build(menu))
+        m_stack->setCurrentWidget(m_pages.at(menu).scroll);
+}
+
+// Builds the rows of a stale page; false when there is no such menu.
+bool MenuPages::build(int menu)
+{
+    if (menu < 0 || menu >= m_pages.size() || menu >= m_config.MenuCount())
+        return false;
+    Page &page = m_pages[menu];
+    if (page.scroll)
+        return true;
+    ++m_builds;
+    page.scroll = new QScrollArea(m_stack);
+    page.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page.scroll->setWidgetResizable(true);
+    page.scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new PageContent;
+    content->relayout = [this, menu] { layoutMenu(menu); };
+    page.content = content;
+    const SettingsMenu &data = m_config.menu(menu);
+    for (int r = 0; r < data.rows.size(); ++r) {
+        auto *row = new TMenuPanel(m_config, RowRef{menu, r}, content, false);
+        row->setDropDownNotification([this](bool open) { Q_EMIT dropDown(open); });
+        page.panels.append(row);
+    }
+    page.scroll->setWidget(content);
+    m_stack->addWidget(page.scroll);
+    layoutMenu(menu);
+    return true;
 }
 
 int MenuPages::tabOfMenu(int menu) const
@@ -190,7 +224,7 @@ void MenuPages::updateTab(int menu)
 
 void MenuPages::refreshMenu(int menu)
 {
-    if (menu < 0 || menu >= m_pages.size())
+    if (menu < 0 || menu >= m_pages.size() || !m_pages.at(menu).scroll)
         return;
     for (TMenuPanel *row : std::as_const(m_pages[menu].panels))
         row->refresh();
@@ -198,7 +232,7 @@ void MenuPages::refreshMenu(int menu)
 
 void MenuPages::layoutMenu(int menu)
 {
-    if (menu < 0 || menu >= m_pages.size())
+    if (menu < 0 || menu >= m_pages.size() || !m_pages.at(menu).scroll)
         return;
     const Page &page = m_pages.at(menu);
     const int width = qMax(page.content->width(), page.scroll->viewport()->width());
@@ -224,10 +258,11 @@ int MenuPages::activeMenu() const
 void MenuPages::setActiveMenu(int menu)
 {
     const int tab = tabOfMenu(menu);
-    if (tab >= 0) {
-        m_tabs->setCurrentIndex(tab);
+    if (tab < 0)
+        return;
+    m_tabs->setCurrentIndex(tab);
+    if (build(menu))
         m_stack->setCurrentWidget(m_pages.at(menu).scroll);
-    }
 }
 
 QTabBar *MenuPages::tabBar() const
@@ -241,9 +276,9 @@ QScrollArea *MenuPages::activeScrollArea() const
     return menu >= 0 && menu < m_pages.size() ? m_pages.at(menu).scroll : nullptr;
 }
 
-TMenuPanel *MenuPages::panel(RowRef ref) const
+TMenuPanel *MenuPages::panel(RowRef ref)
 {
-    if (ref.menu < 0 || ref.menu >= m_pages.size() || ref.row < 0 || ref.row >= m_pages.at(ref.menu).panels.size())
+    if (!build(ref.menu) || ref.row < 0 || ref.row >= m_pages.at(ref.menu).panels.size())
         return nullptr;
     return m_pages.at(ref.menu).panels.at(ref.row);
 }

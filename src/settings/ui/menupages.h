@@ -3,6 +3,11 @@
 // rows, the program-drawn tabs, and the header strip with the column captions.
 // A tab knows its menu by position in the configuration, never by the
 // number in its caption, which changes as tabs are hidden.
+//
+// A page's rows are built when the page is shown (or a row of it is asked
+// for), and then updated in place as values change. A change of the menus
+// themselves (pagesChanged) only marks the pages stale: the active page is
+// built again when the pages are shown, the others when they are opened.
 #include "settings/settingtypes.h"
 
 #include <QList>
@@ -26,12 +31,15 @@ public:
     void setActiveMenu(int menu);
     QScrollArea *activeScrollArea() const;
     QWidget *headPanel() const { return m_head; }
-    TMenuPanel *panel(RowRef ref) const;
+    // The row widget; builds its page when it is stale.
+    TMenuPanel *panel(RowRef ref);
     // The row whose editor has the keyboard focus.
     TMenuPanel *focusedPanel() const;
     // The active page's caption, a blank and its hint.
     QString activeTitle() const;
     QTabBar *tabBar() const;
+    // How many times page rows have been built since the control was made.
+    int pageBuilds() const { return m_builds; }
 
 Q_SIGNALS:
     void activeMenuChanged(int menu);
@@ -39,6 +47,8 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    void showActive();
+    bool build(int menu);
     void layoutMenu(int menu);
     void refreshMenu(int menu);
     void updateTab(int menu);
@@ -50,9 +60,10 @@ private:
     QStackedWidget *m_stack;
     struct Page
     {
-        QScrollArea *scroll = nullptr;
+        QScrollArea *scroll = nullptr; // none while the page is stale
         QWidget *content = nullptr;
         QList<TMenuPanel *> panels;
     };
     QList<Page> m_pages;
+    int m_builds = 0;
 };

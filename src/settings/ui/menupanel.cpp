@@ -63,7 +63,7 @@ QFont settingsFont()
     return font;
 }
 
-TMenuPanel::TMenuPanel(Configuration &config, RowRef ref, QWidget *parent)
+TMenuPanel::TMenuPanel(Configuration &config, RowRef ref, QWidget *parent, bool followRow)
     : QFrame(parent), m_config(config), m_ref(ref), m_type(config.row(ref).lineType)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -87,10 +87,12 @@ TMenuPanel::TMenuPanel(Configuration &config, RowRef ref, QWidget *parent)
     case Fvoid: break;
     }
     resize(width(), rowHeight());
-    connect(&m_config, &Configuration::rowChanged, this, [this](int menu, int row) {
-        if (menu == m_ref.menu && row == m_ref.row)
-            refresh();
-    });
+    if (followRow) {
+        connect(&m_config, &Configuration::rowChanged, this, [this](int menu, int row) {
+            if (menu == m_ref.menu && row == m_ref.row)
+                refresh();
+        });
+    }
     refresh();
 }
 

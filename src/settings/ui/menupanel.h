@@ -24,7 +24,9 @@ class TMenuPanel : public QFrame
 {
     Q_OBJECT
 public:
-    TMenuPanel(Configuration &config, RowRef ref, QWidget *parent = nullptr);
+    // followRow: the row widget refreshes itself on the row's changes; the page
+    // control passes false and hands each change to its one row instead.
+    TMenuPanel(Configuration &config, RowRef ref, QWidget *parent = nullptr, bool followRow = true);
 
     RowRef ref() const { return m_ref; }
     TLineType LineType() const { return m_type; }

@@ -14,6 +14,7 @@
 #include "common/ui/widgetdialog.h"
 #include "settings/ui/findsettingwindow.h"
 #include "settings/ui/menupanel.h"
+#include "settings/writerefusal.h"
 #include "shell/programfolders.h"
 
 #include <QApplication>
@@ -550,14 +551,8 @@ void TMain::ReadDevice()
 void TMain::WriteDevice()
 {
     commitFocusedEditor();
-    if (m_config.isOpen() && m_config.InterdependenciesFailed()) {
-        m_dialogs.message(QStringLiteral("Запись данных"),
-                          QStringLiteral("Ошибка вычисления взаимосвязей конфигурации.\n"
-                                         "Запись в устройство невозможна"),
-                          IconWarning);
-        return;
-    }
-    m_gate.StartOperation(OpWriteSettings);
+    if (!RefuseWriteOfFailedLinks(m_config, m_dialogs))
+        m_gate.StartOperation(OpWriteSettings);
 }
 
 void TMain::commitFocusedEditor()
