@@ -9,6 +9,7 @@
 #include "shell/programfolders.h"
 #include "common/dialogservice.h"
 #include "settings/configurationinfo.h"
+#include "shell/ui/eventwindows.h"
 #include "shell/ui/menupages.h"
 #include "shell/ui/tmain.h"
 
@@ -38,6 +39,7 @@ DeviceWindows::DeviceWindows(TMain &main, DialogService &dialogs, std::unique_pt
     m_info->startQuery = [&main] { main.gate().StartOperation(OpDeviceInfo); };
 
     registerOperations();
+    new EventWindows(main, *m_session, dialogs);
     connect(&main, &TMain::deviceInfoRequested, m_info, &QWidget::show);
     connect(&main, &TMain::portSettingsRequested, this, [this] { m_portWindow->ShowPortDialog(m_port->ListPorts()); });
     connect(&main, &TMain::adminModeChanged, this,
