@@ -9,7 +9,7 @@
 #include "common/container.h"
 #include "events/eventfiles.h"
 #include "events/eventlist.h"
-#include "events/eventrecorder.h"
+#include "events/device/eventrecorder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -116,8 +116,8 @@ void ReadThousandEvents(benchmark::State &state)
     rig.session = std::make_unique<DeviceSession>(*rig.port, *rig.clock, rig.connection, rig.dialogs, rig.host,
                                                   rig.config);
     QTemporaryDir work;
-    EventList list;
-    EventRecorder recorder(list, rig.session->link, rig.session->identification, rig.session->info);
+    EventRecorder &recorder = rig.session->events;
+    EventList &list = recorder.list();
     recorder.WorkFolder = work.path() + QLatin1Char('/');
     double measuredMs = 0;
     for (auto _ : state) {

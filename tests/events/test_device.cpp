@@ -5,7 +5,7 @@
 #include "common/container.h"
 #include "common/xmldocument.h"
 #include "events/eventdescription.h"
-#include "events/eventrecorder.h"
+#include "events/device/eventrecorder.h"
 #include "link/modbusframe.h"
 #include "link/modbusrequest.h"
 
@@ -23,10 +23,9 @@ const int kDemoEvents = 164; // 5 + 132 + 25 + 2 on four days
 // folder when asked for, and the device's password at hand.
 struct EventRig
 {
-    EventRig(VDevice &device, bool modbus, bool withDescription = true) : rig(device, modbus)
+    EventRig(VDevice &device, bool modbus, bool withDescription = true)
+        : rig(device, modbus), recorder(&rig.session->events), list(rig.session->events.list())
     {
-        recorder = std::make_unique<EventRecorder>(list, rig.session->link, rig.session->identification,
-                                                   rig.session->info);
         recorder->WorkFolder = work.path() + QLatin1Char('/');
         rig.session->identification.AskPassword = [] { return QStringLiteral("1234"); };
         if (withDescription) {
@@ -57,8 +56,8 @@ struct EventRig
 
     QTemporaryDir work;
     DeviceRig rig;
-    EventList list;
-    std::unique_ptr<EventRecorder> recorder;
+    EventRecorder *recorder;
+    EventList &list;
 };
 
 int count(const QString &log, const QString &pattern)
@@ -174,11 +173,9 @@ private Q_SLOTS:
         QCOMPARE(r.list.eventCount(), kDemoEvents - 132);
         QCOMPARE(r.list.dayCount(), 3);
 
-        EventList again;
-        EventRecorder reader(again, r.rig.session->link, r.rig.session->identification, r.rig.session->info);
-        reader.WorkFolder = r.recorder->WorkFolder;
-        QVERIFY(r.run([&] { reader.ReadAllEvents(); }));
-        QCOMPARE(again.events(), r.list.events());
+        const QList<TLogData> left = r.list.events();
+        QVERIFY(r.run([&] { r.recorder->ReadAllEvents(); }));
+        QCOMPARE(r.list.events(), left);
     }
 
     void deleteAll_data() { addLinks(); }

@@ -6,7 +6,7 @@
 #include "common/filechooser.h"
 #include "events/eventdescription.h"
 #include "events/eventfilecommands.h"
-#include "events/eventrecorder.h"
+#include "events/device/eventrecorder.h"
 #include "events/ui/tlog.h"
 
 #include <QAction>
@@ -22,9 +22,8 @@ namespace {
 struct Window
 {
     explicit Window(VDevice &device, const QStringList &faults = {})
-        : started(device.start(QStringLiteral("usb"), faults)), rig(device), files(list, rig.dialogs, chooser),
-          recorder(list, rig.session->link, rig.session->identification, rig.session->info),
-          window(list, recorder, files, rig.dialogs)
+        : started(device.start(QStringLiteral("usb"), faults)), rig(device), recorder(rig.session->events),
+          list(recorder.list()), files(list, rig.dialogs, chooser), window(list, recorder, files, rig.dialogs)
     {
         recorder.WorkFolder = work.path() + QLatin1Char('/');
         window.startOperation = [this](int code) {
@@ -45,10 +44,10 @@ struct Window
     QTemporaryDir work;
     bool started;
     DeviceRig rig;
-    EventList list;
+    EventRecorder &recorder;
+    EventList &list;
     ScriptedFileChooser chooser;
     EventFileCommands files;
-    EventRecorder recorder;
     TLog window;
 };
 

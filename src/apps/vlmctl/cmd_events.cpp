@@ -7,7 +7,7 @@
 #include "common/workfolder.h"
 #include "events/eventfiles.h"
 #include "events/eventlist.h"
-#include "events/eventrecorder.h"
+#include "events/device/eventrecorder.h"
 
 #include <QFileInfo>
 
@@ -39,7 +39,7 @@ int exportText(const QStringList &args)
     return cli::Ok;
 }
 
-// The device commands: one recorder over the session of the options given.
+// The device commands: the session's recorder over the options given.
 class DeviceEvents
 {
 public:
@@ -47,9 +47,7 @@ public:
     {
         if (!command.parse(args, positional, error))
             return false;
-        recorder = std::make_unique<EventRecorder>(list, command.session->link, command.session->identification,
-                                                   command.session->info);
-        recorder->WorkFolder = resolveWorkFolder();
+        recorder().WorkFolder = resolveWorkFolder();
         return true;
     }
 
@@ -59,14 +57,15 @@ public:
         command.run(operation);
         if (!command.dialogs.unanswered.isEmpty())
             return cli::Failed; // the question is on stderr already
-        if (command.accessRefused() && !recorder->outcome().done)
+        if (command.accessRefused() && !recorder().outcome().done)
             return cli::fail(QStringLiteral("no write access: give the device's password with --password"));
-        return recorder->outcome().done ? cli::Ok : cli::Failed;
+        return recorder().outcome().done ? cli::Ok : cli::Failed;
     }
 
+    EventRecorder &recorder() { return command.session->events; }
+    EventList &list() { return recorder().list(); }
+
     devicecli::DeviceCommand command;
-    EventList list;
-    std::unique_ptr<EventRecorder> recorder;
 };
 
 int readEvents(const QStringList &args)
@@ -87,20 +86,20 @@ int readEvents(const QStringList &args)
         EventsDocument document;
         if (!ReadEventsFile(out, document, &error))
             return cli::fail(QStringLiteral("Неверный формат файла: %1 (%2)").arg(out, error));
-        events.list.replaceEvents(document.events);
-        events.list.setDeviceName(document.deviceName);
+        events.list().replaceEvents(document.events);
+        events.list().setDeviceName(document.deviceName);
     }
     const int exit = events.run([&] {
         if (onlyNew)
-            events.recorder->ReadNewEvents();
+            events.recorder().ReadNewEvents();
         else
-            events.recorder->ReadAllEvents();
+            events.recorder().ReadAllEvents();
     });
     if (exit != cli::Ok)
         return exit;
-    if (!SaveEventsXml(events.list, out))
+    if (!SaveEventsXml(events.list(), out))
         return cli::fail(QStringLiteral("Не удалось сохранить или создать файл %1").arg(out));
-    cli::out(QStringLiteral("%1 events read, %2 in %3").arg(events.recorder->outcome().read).arg(events.list.eventCount()).arg(out));
+    cli::out(QStringLiteral("%1 events read, %2 in %3").arg(events.recorder().outcome().read).arg(events.list().eventCount()).arg(out));
     return cli::Ok;
 }
 
@@ -118,9 +117,9 @@ int deleteEvents(const QStringList &args, bool all)
         return cli::fail(QStringLiteral("%1: the day must be YYYY-MM-DD").arg(positional.first()));
     return events.run([&] {
         if (all)
-            events.recorder->DeleteAllEvents();
+            events.recorder().DeleteAllEvents();
         else
-            events.recorder->DeleteDay(day);
+            events.recorder().DeleteDay(day);
     });
 }
 

@@ -3,7 +3,7 @@
 #include "common/dialogservice.h"
 #include "events/eventfilecommands.h"
 #include "events/eventlist.h"
-#include "events/eventrecorder.h"
+#include "events/device/eventrecorder.h"
 #include "shell/operationgate.h"
 
 #include <QCloseEvent>

@@ -1,23 +1,20 @@
 #include "shell/ui/eventwindows.h"
 
 #include "events/eventfilecommands.h"
-#include "events/eventlist.h"
-#include "events/eventrecorder.h"
 #include "events/ui/tlog.h"
-#include "info/devicesession.h"
 #include "link/connection.h"
+#include "shell/devicesession.h"
 #include "shell/ui/tmain.h"
 
-EventWindows::EventWindows(TMain &main, DeviceSession &session, DialogService &dialogs)
-    : QObject(&main), m_list(std::make_unique<EventList>()),
-      m_recorder(std::make_unique<EventRecorder>(*m_list, session.link, session.identification, session.info)),
-      m_files(std::make_unique<EventFileCommands>(*m_list, dialogs, main.chooser()))
+EventWindows::EventWindows(TMain &main, DeviceSession &session, DialogService &dialogs, QObject *parent)
+    : QObject(parent), m_files(std::make_unique<EventFileCommands>(session.events.list(), dialogs, main.chooser()))
 {
-    m_recorder->WorkFolder = main.WorkFolder();
-    m_recorder->AdminMode = main.AdminMode();
-    connect(&main, &TMain::adminModeChanged, this, [this](bool on) { m_recorder->AdminMode = on; });
-    m_window = new TLog(*m_list, *m_recorder, *m_files, dialogs, &main);
-    m_recorder->saveEvents = [this] { return m_window->SaveEventFile(); };
+    EventRecorder &recorder = session.events;
+    recorder.WorkFolder = main.WorkFolder();
+    recorder.AdminMode = main.AdminMode();
+    connect(&main, &TMain::adminModeChanged, this, [&recorder](bool on) { recorder.AdminMode = on; });
+    m_window = new TLog(recorder.list(), recorder, *m_files, dialogs, &main);
+    recorder.saveEvents = [this] { return m_window->SaveEventFile(); };
 
     OperationGate &gate = main.gate();
     TLog &w = *m_window;
@@ -30,11 +27,11 @@ EventWindows::EventWindows(TMain &main, DeviceSession &session, DialogService &d
     w.cancelled = [&gate] { gate.abortAll(); };
     w.modbusMode = [&session] { return session.link.connection().ModbusMode(); };
 
-    gate.setOperation(OpEventsAll, [this] { m_recorder->ReadAllEvents(); });
-    gate.setOperation(OpEventsNew, [this] { m_recorder->ReadNewEvents(); });
-    gate.setOperation(OpEventsDeleteAll, [this] { m_recorder->DeleteAllEvents(); });
-    gate.setOperation(OpEventsDeleteDay, [this] { m_recorder->DeleteDay(m_window->selectedDate()); });
-    gate.setPoll(AutoReadKind::Events, [this] { m_recorder->ReadNewEvents(); });
+    gate.setOperation(OpEventsAll, [&recorder] { recorder.ReadAllEvents(); });
+    gate.setOperation(OpEventsNew, [&recorder] { recorder.ReadNewEvents(); });
+    gate.setOperation(OpEventsDeleteAll, [&recorder] { recorder.DeleteAllEvents(); });
+    gate.setOperation(OpEventsDeleteDay, [this, &recorder] { recorder.DeleteDay(m_window->selectedDate()); });
+    gate.setPoll(AutoReadKind::Events, [&recorder] { recorder.ReadNewEvents(); });
     connect(&gate, &OperationGate::controlsEnabledChanged, m_window,
             [this](bool, bool settings) { m_window->EnableEventControls(settings); });
 
@@ -46,7 +43,7 @@ EventWindows::EventWindows(TMain &main, DeviceSession &session, DialogService &d
     });
 }
 
-// The window goes before the list it shows.
+// The window goes before the session whose list it shows.
 EventWindows::~EventWindows()
 {
     delete m_window;

@@ -6,23 +6,27 @@
 // its handler, which sends the next request or ends the chain in one place.
 #include "events/eventdescription.h"
 #include "events/eventlist.h"
+#include "link/deviceentry.h"
+#include "link/linkrequests.h"
 
 #include <QDate>
 #include <QObject>
 #include <QString>
 #include <functional>
 
-class DeviceInfo;
 class Identification;
-class Link;
 enum class DialogResult;
 
 class EventRecorder : public QObject
 {
     Q_OBJECT
 public:
-    EventRecorder(EventList &list, Link &link, Identification &identification, DeviceInfo &info,
-                  QObject *parent = nullptr);
+    EventRecorder(Link &link, Identification &identification, QObject *parent = nullptr);
+
+    // Identify, refresh the device information, then read (filled by the session).
+    DeviceEntry enterDevice;
+    // The events read or opened (the event window's model).
+    EventList &list() { return m_list; }
 
     // Where the description files lie, and whether administrator mode is on.
     QString WorkFolder;
@@ -88,7 +92,7 @@ private:
     bool ensureDescription(Next next);
     void requestDescription(Next next);
     void StartEventRead(bool first);
-    void afterDeviceInfo();
+    void afterDeviceInfo(const DeviceFacts &device);
     void requestCount(quint32 sec, quint16 msec, quint32 idx);
     void RequestEventPage(bool first);
     void onCount(const QString &reply);
@@ -117,10 +121,10 @@ private:
     void onTextDelete(const QString &reply, bool all);
     void deleted(bool all);
 
-    EventList &m_list;
+    EventList m_list;
     Link &m_link;
+    LinkRequests m_requests;
     Identification &m_identification;
-    DeviceInfo &m_info;
     TLogMask m_mask;
     bool m_maskValid = false;
     Phase m_phase = Phase::Idle;

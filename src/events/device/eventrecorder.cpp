@@ -1,18 +1,18 @@
-#include "events/eventrecorder.h"
+#include "events/device/eventrecorder.h"
 
 #include "common/codec.h"
 #include "common/dialogservice.h"
 #include "common/numbers.h"
 #include "common/operationhost.h"
 #include "common/xmldocument.h"
+#include "events/device/eventkinds.h"
 #include "events/eventfiles.h"
-#include "info/deviceinfo.h"
+#include "link/chain.h"
 #include "link/connection.h"
 #include "link/identification.h"
 #include "link/link.h"
 #include "link/modbusframe.h"
 #include "link/modbusrequest.h"
-#include "link/requestkinds.h"
 
 namespace {
 
@@ -79,41 +79,34 @@ QString recordText(const QByteArray &reply, int position, int length)
 
 } // namespace
 
-EventRecorder::EventRecorder(EventList &list, Link &link, Identification &identification, DeviceInfo &info,
-                             QObject *parent)
-    : QObject(parent), m_list(list), m_link(link), m_identification(identification), m_info(info)
+EventRecorder::EventRecorder(Link &link, Identification &identification, QObject *parent)
+    : QObject(parent), m_link(link), m_requests(link), m_identification(identification)
 {
     registerHandlers();
     connect(&m_link, &Link::chainAbandoned, this, &EventRecorder::abandon);
-    connect(&m_info, &DeviceInfo::featureDropped, this, [this](int feature) {
-        if (feature == FeatureEvents && m_phase != Phase::Idle) {
-            m_outcome.message = kNotConnected;
-            abandon();
-        }
-    });
-    m_info.setFeatureStarter(FeatureEvents, [this] { afterDeviceInfo(); });
 }
 
 void EventRecorder::registerHandlers()
 {
-    m_link.onTextReply(textkind::EventCount, [this](const QString &r) { onCount(r); });
-    m_link.onTextReply(textkind::ReadEvents, [this](const QString &r) { onPage(r); });
-    m_link.onTextReply(textkind::DeleteDayEvents, [this](const QString &r) { onTextDelete(r, false); });
-    m_link.onTextReply(textkind::DeleteAllEvents, [this](const QString &r) { onTextDelete(r, true); });
-    m_link.onTextReply(textkind::EventLogDescription, [this](const QString &r) { onDescription(r); });
-    m_link.onBinaryReply(binarykind::EventsFirst, [this](const QByteArray &r) { onWindowWritten(r); });
-    m_link.onBinaryReply(binarykind::EventsFirst + 1, [this](const QByteArray &r) { onCommandWritten(r); });
-    m_link.onBinaryReply(binarykind::EventsFirst + 2, [this](const QByteArray &r) { onReadBack(r); });
-    m_link.onBinaryReply(binarykind::EventsFirst + 3, [this](const QByteArray &r) { onModbusCount(r); });
-    m_link.onBinaryReply(binarykind::EventsLast, [this](const QByteArray &r) { onRecord(r); });
-    m_link.onBinaryReply(binarykind::DeleteDayEvents, [this](const QByteArray &r) { onDeleteReadBack(r, false); });
-    m_link.onBinaryReply(binarykind::DeleteAllEvents, [this](const QByteArray &r) { onDeleteReadBack(r, true); });
+    namespace k = eventkind;
+    m_requests.onText(k::Count, [this](const QString &r) { onCount(r); });
+    m_requests.onText(k::Page, [this](const QString &r) { onPage(r); });
+    m_requests.onText(k::DeleteDay, [this](const QString &r) { onTextDelete(r, false); });
+    m_requests.onText(k::DeleteAll, [this](const QString &r) { onTextDelete(r, true); });
+    m_requests.onText(k::Description, [this](const QString &r) { onDescription(r); });
+    m_requests.onBinary(k::WindowWrite, [this](const QByteArray &r) { onWindowWritten(r); });
+    m_requests.onBinary(k::CommandWrite, [this](const QByteArray &r) { onCommandWritten(r); });
+    m_requests.onBinary(k::ReadBack, [this](const QByteArray &r) { onReadBack(r); });
+    m_requests.onBinary(k::EventCount, [this](const QByteArray &r) { onModbusCount(r); });
+    m_requests.onBinary(k::Record, [this](const QByteArray &r) { onRecord(r); });
+    m_requests.onBinary(k::DayReadBack, [this](const QByteArray &r) { onDeleteReadBack(r, false); });
+    m_requests.onBinary(k::AllReadBack, [this](const QByteArray &r) { onDeleteReadBack(r, true); });
 }
 
 // ---- Chains: start and end.
 
-// A lost connection (reported by the link) or a device that vanished before
-// the information arrived: the window's indicators go back, auto-read stops.
+// The chain failed (a lost connection, no device at the entry): the link has
+// reported it and ends the operation; the window's indicators go back.
 void EventRecorder::abandon()
 {
     if (m_phase == Phase::Idle)
@@ -134,8 +127,7 @@ bool EventRecorder::cancel()
 {
     if (m_phase == Phase::Idle)
         return false;
-    const bool pending = m_link.PendingRequest() != 0;
-    m_link.Cancel();
+    const bool pending = m_requests.cancel();
     m_phase = Phase::Idle;
     m_outcome.message = QStringLiteral("Операция была прервана пользователем");
     setProgress(0, QString());
@@ -177,18 +169,10 @@ void EventRecorder::end(const QString &caption, const QString &text, int icon, b
         AutoRead = false;
         Q_EMIT autoReadStopped();
     }
-    if (poll) {
-        if (m_link.trace().TraceActive)
-            m_link.trace().FlushTrace();
-        m_link.host().ScheduleAutoRead();
-    } else {
-        if (m_link.trace().TraceActive)
-            m_link.trace().FlushTrace();
-        if (!text.isEmpty())
-            m_link.dialogs().message(caption, text, icon);
-        m_link.host().StepProgress(QString());
-        m_link.host().FinishOperation();
-    }
+    if (poll)
+        chain::FinishPoll(m_link);
+    else
+        chain::Finish(m_link, caption, text, icon);
     Q_EMIT finished();
 }
 
@@ -234,7 +218,6 @@ bool EventRecorder::checkedName(const QString &name, const QString &caption, con
 void EventRecorder::ReadAllEvents()
 {
     m_outcome = Outcome();
-    m_info.ReadConfigurationInfo();
     const QString name = identify(false);
     if (name.isEmpty())
         return end(QStringLiteral("Поиск устройства"), kNotConnected, IconWarning, false);
@@ -287,7 +270,7 @@ void EventRecorder::requestDescription(Next next)
 {
     m_afterDescription = next;
     startChain(Phase::Description);
-    m_link.SendTextCommand(QStringLiteral("GETEVENTLOGDSCR"), textkind::EventLogDescription);
+    m_requests.sendText(QStringLiteral("GETEVENTLOGDSCR"), eventkind::Description);
 }
 
 void EventRecorder::RefreshDescription()
@@ -343,11 +326,8 @@ void EventRecorder::StartEventRead(bool first)
     startChain(modbus ? Phase::Modbus : Phase::Count);
     m_readCount = 0;
     m_readTotal = 0;
-    if (first) {
-        m_identification.PendingFeature = FeatureEvents;
-        m_info.QueryDeviceInfo();
-        return;
-    }
+    if (first)
+        return enterDevice([this](const DeviceFacts &device) { afterDeviceInfo(device); });
     const After a = after(m_list.newest());
     if (modbus)
         WriteEventWindow(a.sec, quint16(a.msec), m_mask.ReadEventCode, a.idx);
@@ -355,13 +335,11 @@ void EventRecorder::StartEventRead(bool first)
         requestCount(a.sec, quint16(a.msec), a.idx);
 }
 
-void EventRecorder::afterDeviceInfo()
+void EventRecorder::afterDeviceInfo(const DeviceFacts &device)
 {
     m_phase = m_link.connection().ModbusMode() ? Phase::Modbus : Phase::Count;
-    const DevicePlace &place = m_info.place();
-    Q_EMIT placeKnown(QStringLiteral(" - ") + place.object + QStringLiteral(" / ") + place.substation +
-                      QStringLiteral(" / ") + place.connection + QStringLiteral(" / ") +
-                      m_identification.DeviceName);
+    Q_EMIT placeKnown(QStringLiteral(" - ") + device.object + QStringLiteral(" / ") + device.substation +
+                      QStringLiteral(" / ") + device.connection + QStringLiteral(" / ") + device.name);
     if (m_phase == Phase::Modbus)
         WriteEventWindow(0, 0, m_mask.ReadEventCode, 0);
     else
@@ -371,8 +349,8 @@ void EventRecorder::afterDeviceInfo()
 void EventRecorder::requestCount(quint32 sec, quint16 msec, quint32 idx)
 {
     m_phase = Phase::Count;
-    m_link.SendTextCommand(QStringLiteral("GETEVENTSQTY %1 %2 %3").arg(sec).arg(msec).arg(idx) + kEndOfTime,
-                           textkind::EventCount);
+    m_requests.sendText(QStringLiteral("GETEVENTSQTY %1 %2 %3").arg(sec).arg(msec).arg(idx) + kEndOfTime,
+                        eventkind::Count);
 }
 
 // "<EVENTS>n</EVENTS>". Anything else is a failed count, never "no events".
@@ -400,12 +378,12 @@ void EventRecorder::RequestEventPage(bool first)
     else
         stepProgress(kReading);
     if (m_list.isEmpty()) {
-        m_link.SendTextCommand(QStringLiteral("GETEVENTS 0 0 0 %1").arg(size), textkind::ReadEvents);
+        m_requests.sendText(QStringLiteral("GETEVENTS 0 0 0 %1").arg(size), eventkind::Page);
         return;
     }
     const After a = after(m_list.newest());
-    m_link.SendTextCommand(QStringLiteral("GETEVENTS %1 %2 %3 %4").arg(a.sec).arg(a.msec).arg(a.idx).arg(size),
-                           textkind::ReadEvents);
+    m_requests.sendText(QStringLiteral("GETEVENTS %1 %2 %3 %4").arg(a.sec).arg(a.msec).arg(a.idx).arg(size),
+                        eventkind::Page);
 }
 
 // A page that is not a whole EVENTS document with at least one event fails
@@ -466,7 +444,7 @@ void EventRecorder::WriteEventWindow(quint32 sec, quint16 msec, quint16 command,
     m_retryAllowance = 10;
     // A delete must never reach the device twice.
     const Link::SendFlags flags = command == m_mask.ReadEventCode ? Link::NoFlags : Link::NotRepeatable;
-    m_link.SendModbusRequest(frame, binarykind::EventsFirst, flags);
+    m_requests.sendModbus(frame, eventkind::WindowWrite, flags);
 }
 
 // The next event: a command word alone steps the device forward, so a lost
@@ -474,32 +452,32 @@ void EventRecorder::WriteEventWindow(quint32 sec, quint16 msec, quint16 command,
 void EventRecorder::WriteCommandWord(quint16 code)
 {
     m_lastCommand = code;
-    m_link.SendModbusRequest(modbus::bytes({m_link.connection().ModbusAddress(), 6}) +
-                                 word(m_mask.CmdBase + m_mask.CommandOffset) + word(code),
-                             binarykind::EventsFirst + 1, Link::NotRepeatable);
+    m_requests.sendModbus(modbus::bytes({m_link.connection().ModbusAddress(), 6}) +
+                              word(m_mask.CmdBase + m_mask.CommandOffset) + word(code),
+                          eventkind::CommandWrite, Link::NotRepeatable);
 }
 
 void EventRecorder::ReadCommandWord()
 {
     int kind = 0;
     if (m_lastCommand == m_mask.ReadEventCode)
-        kind = binarykind::EventsFirst + 2;
+        kind = eventkind::ReadBack;
     else if (m_lastCommand == m_mask.DeleteDateCode)
-        kind = binarykind::DeleteDayEvents;
+        kind = eventkind::DayReadBack;
     else if (m_lastCommand == m_mask.DeleteAllCode)
-        kind = binarykind::DeleteAllEvents;
+        kind = eventkind::AllReadBack;
     else
         return endFail(QStringLiteral("События"), QStringLiteral("Ошибка команды"));
-    m_link.SendModbusRequest(
+    m_requests.sendModbus(
         modbus::readHolding(m_link.connection().ModbusAddress(), m_mask.CmdBase + m_mask.CommandOffset, 1), kind);
 }
 
 void EventRecorder::ReadEventData(bool countOnly)
 {
     const int quantity = countOnly ? 1 : m_mask.recordQuantity();
-    m_link.SendModbusRequest(modbus::bytes({m_link.connection().ModbusAddress(), 4}) + word(m_mask.DataBase) +
-                                 word(quantity),
-                             countOnly ? binarykind::EventsFirst + 3 : binarykind::EventsLast);
+    m_requests.sendModbus(modbus::bytes({m_link.connection().ModbusAddress(), 4}) + word(m_mask.DataBase) +
+                              word(quantity),
+                          countOnly ? eventkind::EventCount : eventkind::Record);
 }
 
 void EventRecorder::onWindowWritten(const QByteArray &reply)
@@ -665,14 +643,13 @@ void EventRecorder::DeleteAllEvents()
         m_link.dialogs().ShowDialog(kDeleteCaption, QStringLiteral("Удалить все события?"), IconQuestion, ButtonsYesCancel);
     if (answer != DialogResult::Yes && answer != DialogResult::YesAll)
         return end(QString(), QString(), IconNone, false);
-    m_info.ReadConfigurationInfo();
     if (!deviceForDelete())
         return;
     startChain(Phase::DeleteAll);
     if (m_link.connection().ModbusMode())
         WriteEventWindow(0, 0, m_mask.DeleteAllCode, 0);
     else
-        m_link.SendTextCommand(QStringLiteral("DELALLEVENTS"), textkind::DeleteAllEvents, true, Link::NotRepeatable);
+        m_requests.sendText(QStringLiteral("DELALLEVENTS"), eventkind::DeleteAll, Link::NotRepeatable);
 }
 
 void EventRecorder::DeleteDay(const QDate &date)
@@ -706,8 +683,7 @@ void EventRecorder::DeleteDayOnDevice(const TLogData &e)
     if (m_link.connection().ModbusMode())
         WriteEventWindow(e.seconds(), e.msec, m_mask.DeleteDateCode, e.idx);
     else
-        m_link.SendTextCommand(QStringLiteral("DELDATEEVENTS ") + e.sec, textkind::DeleteDayEvents, true,
-                               Link::NotRepeatable);
+        m_requests.sendText(QStringLiteral("DELDATEEVENTS ") + e.sec, eventkind::DeleteDay, Link::NotRepeatable);
 }
 
 void EventRecorder::onTextDelete(const QString &reply, bool all)
