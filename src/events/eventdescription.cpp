@@ -261,6 +261,8 @@ bool Parser::parse(const XmlDocument &document)
     const XmlNode root = document.root();
     if (root.isNull() || root.name() != QLatin1String("EVENTLOG"))
         return fail(QStringLiteral("нет элемента EVENTLOG"));
+    if (document.hasDoctype())
+        return fail(QStringLiteral("описание содержит DOCTYPE"));
     const QList<XmlItem> items = root.items();
     if (items.isEmpty())
         return fail(QStringLiteral("элемент EVENTLOG пуст"));

@@ -122,13 +122,13 @@ bool ReadEventsFile(const QString &path, EventsDocument &out, QString *error)
     QByteArray bytes = file.readAll();
     if (container::isContainerPath(path))
         bytes = container::decode(bytes);
-    // An event file has no use for a document type (nor its entities).
-    if (bytes.contains("<!DOCTYPE"))
-        return setWhy(error, QStringLiteral("файл содержит DOCTYPE")), false;
     XmlDocument document;
     QString why;
     if (!document.parse(bytes, &why))
         return setWhy(error, why), false;
+    // An event file has no use for a document type (nor its entities).
+    if (document.hasDoctype())
+        return setWhy(error, QStringLiteral("файл содержит DOCTYPE")), false;
     return DecodeEventsDocument(document, nullptr, out, error);
 }
 
