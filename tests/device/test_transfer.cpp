@@ -357,10 +357,19 @@ void TestDeviceTransfer::writeAllWithReadBack()
     rig.config.userLeaveEditor(delay);
     rig.session->identification.DevicePassword = "1234";
     rig.dialogs.answers = {DialogResult::YesAll};
+    int barAtMessage = -1;
+    rig.dialogs.onShow = [&](const DialogRequest &r) {
+        if (r.text == QStringLiteral("Данные успешно записаны"))
+            barAtMessage = rig.host.maximum > 0 ? 100 * rig.host.position / rig.host.maximum : 0;
+    };
     QVERIFY(rig.run([&] { rig.session->transfer.WriteSettings(); }));
     QVERIFY(!rig.lost);
     QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Данные успешно записаны"));
     QCOMPARE(rig.session->transfer.outcome().failedCount, 0);
+    // The bar is full while the success is reported, every announced step made.
+    QCOMPARE(barAtMessage, 100);
+    QCOMPARE(rig.host.stepsSkipped, 0);
+    QCOMPARE(rig.host.position, 0);
     const QString log = device.log();
     if (link == "usb") {
         QVERIFY(log.contains("SETSVAL 3 1 196611 25"));
@@ -440,8 +449,15 @@ void TestDeviceTransfer::lostWriteKeepsConfiguration()
     const int menus = rig.config.MenuCount();
     rig.session->identification.DevicePassword = "1234";
     rig.dialogs.answers = {DialogResult::YesAll};
+    int barAtMessage = -1;
+    rig.dialogs.onShow = [&](const DialogRequest &r) {
+        if (r.caption == QStringLiteral("Ошибка соединения"))
+            barAtMessage = rig.host.position;
+    };
     QVERIFY(rig.run([&] { rig.session->transfer.WriteSettings(); }));
     QVERIFY(rig.lost);
+    QCOMPARE(barAtMessage, 0); // no half-full bar behind the error
+    QCOMPARE(rig.host.completions, 0);
     QCOMPARE(rig.config.MenuCount(), menus);
     QCOMPARE(rig.config.SettingsFileName(), kDemoSettings);
 }

@@ -32,6 +32,7 @@ public:
 private:
     void registerOperations();
     void showLinkStatus();
+    void checkConfiguredPort(DialogService &dialogs);
 
     TMain &m_main;
     std::unique_ptr<SerialPort> m_port;
