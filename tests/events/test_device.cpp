@@ -195,8 +195,8 @@ private Q_SLOTS:
         QCOMPARE(r.message(), QStringLiteral("Новых событий нет"));
     }
 
-    // A wrong password, cancelled: nothing is sent and nothing is said; the
-    // right one then deletes.
+    // A wrong password, cancelled: nothing is sent and the recorder says
+    // nothing; the right one then deletes.
     void passwordLoop()
     {
         VDevice device;
@@ -206,7 +206,7 @@ private Q_SLOTS:
         r.rig.session->identification.AskPassword = [&typed] { return typed.isEmpty() ? QString() : typed.takeFirst(); };
         r.rig.dialogs.answers = {DialogResult::Yes};
         QVERIFY(r.run([&] { r.recorder->DeleteAllEvents(); }));
-        QCOMPARE(r.rig.dialogs.shown.size(), 1);
+        QCOMPARE(r.message(), QStringLiteral("Неверный пароль")); // the identification's; the recorder says nothing
         QVERIFY(!r.recorder->outcome().done);
         QCOMPARE(count(device.log(), QStringLiteral("^DELALLEVENTS")), 0);
         r.rig.session->identification.AskPassword = [] { return QStringLiteral("1234"); };
