@@ -7,6 +7,7 @@
 //
 // A new device feature is one member here and one line in the constructor
 // that hands it the entry (see ARCHITECTURE.md, "Adding a device feature").
+#include "events/device/eventrecorder.h"
 #include "info/deviceinfo.h"
 #include "link/identification.h"
 #include "link/link.h"
@@ -36,6 +37,7 @@ public:
     DeviceInfo info;
     // The device features.
     SettingsTransfer transfer;
+    EventRecorder events;
 
 private:
     DeviceEntry entry();

@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 bool RequestSet::parse(const QString &text, RequestSet *out)
 {
@@ -44,6 +45,9 @@ alike. SET is "3", "2-5", "4+" (4 and every later one) or a list "1,4-6".
 
 Fault options:
   --drop N            the first N replies are not sent (the device stays silent)
+  --lose-reply RE     the reply to the first request whose logged line (text,
+                      or Modbus hex as in --log) matches the regular expression
+                      RE is not sent; the request itself is carried out
   --silent-after K    requests after the K-th get no reply at all
   --split P[:MS]      every reply is sent in P pieces, MS ms apart (default 50)
   --lf-inside SET     the line feed is put in the middle of the reply text and
@@ -107,6 +111,7 @@ ParseResult parseOptions(const QStringList &arguments, Options *options, QString
         {"pace", "BAUD", "Send replies at the line rate of BAUD (10 bits a byte)."},
         {"turnaround", "MS", "Wait MS ms before each reply."},
         {"drop", "N", nullptr},
+        {"lose-reply", "RE", nullptr},
         {"silent-after", "K", nullptr},
         {"split", "P[:MS]", nullptr},
         {"lf-inside", "SET", nullptr},
@@ -169,6 +174,11 @@ ParseResult parseOptions(const QStringList &arguments, Options *options, QString
     FaultOptions &f = o.faults;
     if (set("drop") && !toInt(val("drop"), 0, &f.dropReplies))
         return bad("drop");
+    if (set("lose-reply")) {
+        f.loseReply = val("lose-reply");
+        if (!QRegularExpression(f.loseReply).isValid())
+            return bad("lose-reply");
+    }
     if (set("silent-after") && !toInt(val("silent-after"), 0, &f.silentAfter))
         return bad("silent-after");
     if (set("split")) {

@@ -22,6 +22,7 @@ private:
 struct FaultOptions
 {
     int dropReplies = 0;      // the first N replies are not sent
+    QString loseReply;        // the reply to the first request that matches this pattern is not sent
     int silentAfter = -1;     // no reply at all after this many requests
     int splitPieces = 1;      // each reply in this many pieces...
     int splitGapMs = 0;       // ...with this gap between them

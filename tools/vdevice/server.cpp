@@ -6,6 +6,7 @@
 #include "common/codec.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -222,6 +223,10 @@ void Server::answer(const QByteArray &request, Reply reply)
         ++m_dropped;
         return;
     }
+    if (!m_lost && !f.loseReply.isEmpty() && QRegularExpression(f.loseReply).match(m_lastLine).hasMatch()) {
+        m_lost = true;
+        return;
+    }
     const qint64 delay = m_options.turnaroundMs + (reply.identify ? f.lateIdMs : 0);
     const QByteArray bytes = shape(request, reply.bytes, number);
     const int pieces = qMax(1, qMin(f.splitPieces, int(bytes.size())));
@@ -341,6 +346,7 @@ qint64 Server::nextWakeMs() const
 
 void Server::log(const QString &line)
 {
+    m_lastLine = line;
     if (!m_log.isOpen())
         return;
     m_log.write(line.toUtf8() + '\n');

@@ -55,6 +55,8 @@ private:
 
     int m_requests = 0;
     int m_dropped = 0;
+    QString m_lastLine;          // the request as logged
+    bool m_lost = false;         // the --lose-reply request has come
     bool m_unplugPending = false;
     qint64 m_unplugAt = -1;
     qint64 m_replugAt = -1;

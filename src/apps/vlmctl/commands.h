@@ -11,6 +11,7 @@ int runMap(const QStringList &args);
 int runInfo(const QStringList &args);
 int runReadSettings(const QStringList &args);
 int runWriteSettings(const QStringList &args);
+int runEvents(const QStringList &args);
 
 inline std::span<const cli::Command> commands()
 {
@@ -22,6 +23,8 @@ inline std::span<const cli::Command> commands()
         {"info", "[connection options]", "the device's identity beside --config's", runInfo},
         {"read-settings", "OUT [connection options]", "read all settings of the device into OUT (.suz or .xml)", runReadSettings},
         {"write-settings", "IN [connection options]", "write the settings file IN into the device and read them back", runWriteSettings},
+        {"events", "read OUT [--new] | delete-day YYYY-MM-DD | delete-all [connection options] | export IN OUT.txt",
+         "the device's events into an event file (.slg .xml), deleting them, an event file as text", runEvents},
     };
     return table;
 }

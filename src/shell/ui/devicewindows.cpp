@@ -11,6 +11,7 @@
 #include "common/messagelog.h"
 #include "settings/configurationinfo.h"
 #include "settings/ui/menupages.h"
+#include "shell/ui/eventwindows.h"
 #include "shell/ui/tmain.h"
 
 #include <QTimer>
@@ -41,6 +42,7 @@ DeviceWindows::DeviceWindows(TMain &main, DialogService &dialogs, std::unique_pt
     m_info->startQuery = [&main] { main.gate().StartOperation(OpDeviceInfo); };
 
     registerOperations();
+    new EventWindows(main, *m_session, dialogs, this);
     connect(&main, &TMain::deviceInfoRequested, m_info, &QWidget::show);
     connect(&main, &TMain::portSettingsRequested, this, [this] { m_portWindow->ShowPortDialog(m_port->ListPorts()); });
     connect(&main, &TMain::adminModeChanged, this,
@@ -75,6 +77,7 @@ void DeviceWindows::checkConfiguredPort(DialogService &dialogs)
 
 DeviceWindows::~DeviceWindows()
 {
+    qDeleteAll(findChildren<EventWindows *>(Qt::FindDirectChildrenOnly)); // their windows show the session's lists
     m_session.reset();
     m_port->ReleasePort();
 }

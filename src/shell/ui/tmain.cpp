@@ -699,6 +699,18 @@ void TMain::setFeatureWindow(FeatureWindow which, QWidget *window)
     m_featureButtons[i]->setEnabled(window != nullptr);
 }
 
+void TMain::showFeatureWindow(FeatureWindow which)
+{
+    QWidget *window = m_featureWindows[int(which)];
+    if (window && !window->isVisible())
+        toggleFeatureWindow(which);
+}
+
+void TMain::featureWindowClosed(FeatureWindow which)
+{
+    m_featureButtons[int(which)]->setChecked(false);
+}
+
 void TMain::toggleFeatureWindow(FeatureWindow which)
 {
     const int i = int(which);

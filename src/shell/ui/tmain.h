@@ -79,6 +79,11 @@ public:
     QString linkStatusText() const;
     // A feature window for its tool button (shown beside the main window).
     void setFeatureWindow(FeatureWindow which, QWidget *window);
+    // As its tool button does, when it is not shown yet.
+    void showFeatureWindow(FeatureWindow which);
+    // The window closed itself: its button is released.
+    void featureWindowClosed(FeatureWindow which);
+    FileChooser &chooser() { return m_chooser; }
 
     // Nothing running or outstanding and no dialog open: the start action and
     // a handed-over file may run.
