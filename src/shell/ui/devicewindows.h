@@ -32,7 +32,6 @@ public:
 private:
     void registerOperations();
     void showLinkStatus();
-    void chainAbandoned();
 
     TMain &m_main;
     std::unique_ptr<SerialPort> m_port;

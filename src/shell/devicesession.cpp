@@ -1,0 +1,17 @@
+#include "shell/devicesession.h"
+
+#include "settings/configuration.h"
+
+DeviceSession::DeviceSession(SerialPort &port, LinkClock &clock, Connection &connection, DialogService &dialogs,
+                             OperationHost &host, Configuration &config)
+    : link(port, clock, connection, dialogs, host), identification(link), info(link, identification),
+      transfer(config, link, identification)
+{
+    info.setConfiguration(&config);
+    transfer.enterDevice = entry();
+}
+
+DeviceEntry DeviceSession::entry()
+{
+    return [this](DeviceContinuation then) { enterDevice(std::move(then)); };
+}
