@@ -71,8 +71,10 @@ void ControlPanel::setContacts(bool onContact, bool offContact)
     Q_EMIT changed();
 }
 
-void ControlPanel::setButton(int button, bool enabled)
+void ControlPanel::setButton(int button, bool enabled, int row)
 {
+    if (button >= 1 && button <= 3)
+        m_blockedBy[button] = enabled ? -1 : row;
     if (button == 1)
         onEnabled = enabled;
     else if (button == 2)
@@ -91,11 +93,11 @@ void ControlPanel::UpdateButtons(bool select)
                 continue;
             const TBlock &b = m.buttons[choice];
             if ((select && b.but == 3) || (!select && (b.but == 1 || b.but == 2)))
-                setButton(b.but, b.invert == 0);
+                setButton(b.but, b.invert == 0, r.index);
         } else if (m.type == QLatin1String("ind")) {
             const bool governs = select ? m.mbw == 3 : (m.mbw == 1 || m.mbw == 2) && !NoInterlocks;
             if (governs && isLit(r.index) == (m.invert == 1))
-                setButton(m.mbw, false);
+                setButton(m.mbw, false, r.index);
         }
     }
     Q_EMIT changed();
@@ -104,6 +106,7 @@ void ControlPanel::UpdateButtons(bool select)
 void ControlPanel::openSelectWindow()
 {
     onEnabled = offEnabled = true;
+    m_blockedBy[1] = m_blockedBy[2] = -1;
     UpdateButtons(false);
     countdown = kSelectTicks;
     Q_EMIT changed();
@@ -131,6 +134,7 @@ bool ControlPanel::tick()
 void ControlPanel::clear()
 {
     m_rows.clear();
+    std::fill(std::begin(m_blockedBy), std::end(m_blockedBy), -1);
     breaker = BreakerState::NotRead;
     pending = PendingCommand();
     NoInterlocks = false;
@@ -143,4 +147,17 @@ QString ControlPanel::breakerPicture(BreakerState state)
 {
     static const char *const names[] = {"SWNONE", "SWON", "SW2ON", "SWOFF", "SW2OFF"};
     return QLatin1String(names[int(state)]);
+}
+
+QString ControlPanel::refusal(int button) const
+{
+    const int index = button >= 1 && button <= 3 ? m_blockedBy[button] : -1;
+    if (index < 0 || !row(index))
+        return QString();
+    const TSWMask &m = mask(index);
+    if (m.type == QLatin1String("sel")) {
+        const int choice = activeChoice(index);
+        return m.name + QStringLiteral(": ") + (choice >= 0 ? m.buttons[choice].name : QString());
+    }
+    return m.name + (isLit(index) ? QStringLiteral(": горит") : QStringLiteral(": не горит"));
 }

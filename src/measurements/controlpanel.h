@@ -69,13 +69,17 @@ public:
     void clear();
 
     static QString breakerPicture(BreakerState state); // "SWNONE", "SWON", ...
+    // Why a button (1 on, 2 off, 3 select) is disabled: the row and its state
+    // that disabled it, as the panel shows them; empty when none did.
+    QString refusal(int button) const;
 
 Q_SIGNALS:
     void changed();
 
 private:
-    void setButton(int button, bool enabled);
+    void setButton(int button, bool enabled, int row);
 
     const MeasurementDescription &m_description;
     QList<ControlRow> m_rows;
+    int m_blockedBy[4] = {-1, -1, -1, -1}; // by button: the row that disabled it
 };

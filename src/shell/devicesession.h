@@ -10,6 +10,7 @@
 #include "info/deviceinfo.h"
 #include "link/identification.h"
 #include "link/link.h"
+#include "measurements/device/measurementdevice.h"
 #include "settings/device/settingstransfer.h"
 
 class Configuration;
@@ -36,6 +37,7 @@ public:
     DeviceInfo info;
     // The device features.
     SettingsTransfer transfer;
+    MeasurementDevice measurements;
 
 private:
     DeviceEntry entry();

@@ -7,6 +7,8 @@
 // Every command that changes the device is sent once and never repeated by
 // the link: a missing or garbled reply ends the chain with its message. With
 // automatic reading on, a command rides on the next poll, once.
+#include "link/deviceentry.h"
+#include "link/linkrequests.h"
 #include "measurements/controlpanel.h"
 #include "measurements/measurementboard.h"
 
@@ -16,16 +18,23 @@
 #include <functional>
 #include <optional>
 
-class DeviceInfo;
 class Identification;
-class Link;
 
 class MeasurementDevice : public QObject
 {
     Q_OBJECT
 public:
-    MeasurementDevice(MeasurementBoard &board, ControlPanel &panel, Link &link, Identification &identification,
-                      DeviceInfo &info, QObject *parent = nullptr);
+    MeasurementDevice(Link &link, Identification &identification, QObject *parent = nullptr);
+
+    // What the window shows: the display list of Config.ini, the rows and the
+    // control panel.
+    DisplayList displayList;
+    MeasurementBoard board{displayList};
+    ControlPanel panel{board.description};
+
+    // Filled by the device session: identify, refresh the device information,
+    // then go on (the poll uses it once after each clearing, for the caption).
+    DeviceEntry enterDevice;
 
     // What the chains read of the window and the program.
     QString workFolder;
@@ -49,6 +58,8 @@ public:
     bool PrepareMeasurementMap(const std::function<void()> &write);
     // "Синхронизировать с ПК" (operation 12).
     void SyncClock();
+    // Only the device clock, as a poll ends (vlmctl).
+    void ReadClock();
 
     // The control panel (Modbus).
     void Select();                     // ButSel: select, or cancel a select
@@ -63,6 +74,8 @@ public:
     QString systemTick();
     // "Очистить окно" and closing the window.
     void ClearMeasurementWindow();
+    // The window closes: a chain of the window stops where it is.
+    void close();
 
     // Whether a request chain of this window runs (the red lamp).
     bool indicator() const { return m_indicator; }
@@ -132,6 +145,7 @@ private:
 
     // The clock.
     void readClock();
+    bool clockKnown(const QString &caption);
     void onTextTime(const QString &reply);
     void onModbusTime(const QByteArray &reply);
     void onTimeSet(bool ok);
@@ -151,7 +165,7 @@ private:
     ControlPanel &m_panel;
     Link &m_link;
     Identification &m_identification;
-    DeviceInfo &m_info;
+    LinkRequests m_requests;
     Outcome m_outcome;
 
     bool m_indicator = false;

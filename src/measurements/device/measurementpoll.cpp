@@ -2,17 +2,16 @@
 // clock; over Modbus the presence masks and one register read per value,
 // addressed from the description. Also the endings every chain of the
 // window shares.
-#include "measurements/measurementdevice.h"
+#include "measurements/device/measurementdevice.h"
 
 #include "common/dialogservice.h"
 #include "common/operationhost.h"
-#include "info/deviceinfo.h"
 #include "link/connection.h"
 #include "link/identification.h"
 #include "link/link.h"
 #include "link/modbusframe.h"
 #include "link/modbusrequest.h"
-#include "link/requestkinds.h"
+#include "measurements/device/measurementkinds.h"
 
 namespace {
 
@@ -22,47 +21,37 @@ const QString kTitle = QStringLiteral("ИЗМЕРЕНИЕ И КОНТРОЛЬ");
 
 } // namespace
 
-MeasurementDevice::MeasurementDevice(MeasurementBoard &board, ControlPanel &panel, Link &link,
-                                     Identification &identification, DeviceInfo &info, QObject *parent)
-    : QObject(parent), m_board(board), m_panel(panel), m_link(link), m_identification(identification), m_info(info),
-      m_caption(kTitle)
+MeasurementDevice::MeasurementDevice(Link &link, Identification &identification, QObject *parent)
+    : QObject(parent), m_board(board), m_panel(panel), m_link(link), m_identification(identification),
+      m_requests(link), m_caption(kTitle)
 {
     registerHandlers();
-    // The feature's continuation once the device information has arrived.
-    m_info.setFeatureStarter(FeatureMeasurements, [this] { continuePoll(); });
-    connect(&m_info, &DeviceInfo::featureDropped, this, [this](int feature) {
-        if (feature != FeatureMeasurements)
-            return;
-        setIndicator(false);
-        switchAutoReadOff();
-        m_outcome = Outcome{false, QStringLiteral("Устройство не подключено")};
-        Q_EMIT chainEnded();
-    });
     connect(&m_link, &Link::chainAbandoned, this, [this] { abandoned(); });
 }
 
 void MeasurementDevice::registerHandlers()
 {
-    m_link.onTextReply(textkind::GetMeasurements, [this](const QString &r) { onMeasurements(r); });
-    m_link.onTextReply(textkind::GetCheck, [this](const QString &r) { onChecks(r); });
-    m_link.onTextReply(textkind::TimeGet, [this](const QString &r) { onTextTime(r); });
-    m_link.onTextReply(textkind::TimeSet, [this](const QString &r) { onTimeSet(r == QLatin1String("OK")); });
-    m_link.onTextReply(textkind::AllMeasurements, [this](const QString &r) { onAllMeasurements(r); });
-    m_link.onTextReply(textkind::AllChecks, [this](const QString &r) { onAllChecks(r); });
-    for (int kind : {int(binarykind::MeasurementsFirst), binarykind::MeasurementsFirst + 1, binarykind::MeasurementsLast - 1})
-        m_link.onBinaryReply(kind, [this, kind](const QByteArray &r) { onMask(kind, r); });
-    for (int kind = binarykind::MeasurementsFirst + 2; kind <= binarykind::MeasurementsFirst + 4; ++kind)
-        m_link.onBinaryReply(kind, [this, kind](const QByteArray &r) { onQuantity(kind, r); });
-    m_link.onBinaryReply(binarykind::MeasurementsLast, [this](const QByteArray &r) { onCheck(r); });
-    m_link.onBinaryReply(binarykind::ClockRead, [this](const QByteArray &r) { onModbusTime(r); });
-    m_link.onBinaryReply(binarykind::ClockSet, [this](const QByteArray &r) {
+    m_requests.onText(msrkind::GetMeasurements, [this](const QString &r) { onMeasurements(r); });
+    m_requests.onText(msrkind::GetChecks, [this](const QString &r) { onChecks(r); });
+    m_requests.onText(msrkind::TimeGet, [this](const QString &r) { onTextTime(r); });
+    // Only "OK" in capitals reports success.
+    m_requests.onText(msrkind::TimeSet, [this](const QString &r) { onTimeSet(r == QLatin1String("OK")); });
+    m_requests.onText(msrkind::AllMeasurements, [this](const QString &r) { onAllMeasurements(r); });
+    m_requests.onText(msrkind::AllChecks, [this](const QString &r) { onAllChecks(r); });
+    for (int kind : {int(msrkind::MsrMask), int(msrkind::CalcMask), int(msrkind::CheckMask)})
+        m_requests.onBinary(kind, [this, kind](const QByteArray &r) { onMask(kind, r); });
+    for (int kind : {int(msrkind::Primary), int(msrkind::Secondary), int(msrkind::Angle)})
+        m_requests.onBinary(kind, [this, kind](const QByteArray &r) { onQuantity(kind, r); });
+    m_requests.onBinary(msrkind::Check, [this](const QByteArray &r) { onCheck(r); });
+    m_requests.onBinary(msrkind::ClockRead, [this](const QByteArray &r) { onModbusTime(r); });
+    m_requests.onBinary(msrkind::ClockSet, [this](const QByteArray &r) {
         onTimeSet(!modbus::isException(r) && r.size() >= 2 && uchar(r.at(1)) == 16);
     });
-    for (int kind = binarykind::ControlFirst; kind < binarykind::ControlLast; ++kind)
-        m_link.onBinaryReply(kind, [this, kind](const QByteArray &r) { onContact(kind, r); });
-    m_link.onBinaryReply(binarykind::ControlLast, [this](const QByteArray &r) { onPanelRow(r); });
-    for (int kind : {int(binarykind::Breaker), int(binarykind::ControlValue), int(binarykind::ResetRelays), int(binarykind::ResetLeds)})
-        m_link.onBinaryReply(kind, [this, kind](const QByteArray &r) { onCommand(kind, r); });
+    for (int kind : {int(msrkind::OnContact), int(msrkind::OffContact)})
+        m_requests.onBinary(kind, [this, kind](const QByteArray &r) { onContact(kind, r); });
+    m_requests.onBinary(msrkind::PanelRow, [this](const QByteArray &r) { onPanelRow(r); });
+    for (int kind : {int(msrkind::Breaker), int(msrkind::ControlValue), int(msrkind::ResetRelays), int(msrkind::ResetLeds)})
+        m_requests.onBinary(kind, [this, kind](const QByteArray &r) { onCommand(kind, r); });
 }
 
 QString MeasurementDevice::caption() const
@@ -111,9 +100,10 @@ void MeasurementDevice::finish(bool ok)
     m_inPoll = false;
     if (m_link.trace().TraceActive)
         m_link.trace().FlushTrace();
-    if (autoReadOn())
+    if (autoReadOn()) {
+        m_link.host().SetControlsEnabled(true); // the device entry may have locked them
         m_link.host().ScheduleAutoRead();
-    else
+    } else
         m_link.host().FinishOperation();
     Q_EMIT chainEnded();
 }
@@ -203,7 +193,6 @@ void MeasurementDevice::PollMeasurements()
         StartPoll();
         return;
     }
-    m_info.ReadConfigurationInfo();
     const QString name = m_identification.IdentifyDevice();
     if (name.isEmpty()) {
         message(QStringLiteral("Поиск устройства"), QStringLiteral("Устройство не подключено"), IconWarning);
@@ -242,9 +231,15 @@ void MeasurementDevice::StartPoll()
 {
     m_link.trace().begin();
     m_identification.expectDevice(m_deviceName);
-    if (!m_placeKnown) {
-        m_identification.PendingFeature = FeatureMeasurements;
-        m_info.QueryDeviceInfo(); // continues with continuePoll
+    if (!m_placeKnown && enterDevice) {
+        // The device's place for the caption, once after each clearing.
+        enterDevice([this](const DeviceFacts &device) {
+            m_caption = kTitle + QStringLiteral(" - ") + device.object + QStringLiteral(" / ") + device.substation +
+                        QStringLiteral(" / ") + device.connection + QStringLiteral(" / ") + m_deviceName;
+            m_placeKnown = true;
+            Q_EMIT captionChanged(m_caption);
+            continuePoll();
+        });
         return;
     }
     continuePoll();
@@ -252,16 +247,9 @@ void MeasurementDevice::StartPoll()
 
 void MeasurementDevice::continuePoll()
 {
-    if (!m_placeKnown) {
-        const DevicePlace &place = m_info.place();
-        m_caption = kTitle + QStringLiteral(" - ") + place.object + QStringLiteral(" / ") + place.substation +
-                    QStringLiteral(" / ") + place.connection + QStringLiteral(" / ") + m_deviceName;
-        m_placeKnown = true;
-        Q_EMIT captionChanged(m_caption);
-    }
     m_inPoll = true;
     if (!m_link.connection().ModbusMode()) {
-        m_link.SendTextCommand(QStringLiteral("GETMSR"), textkind::GetMeasurements);
+        m_requests.sendText(QStringLiteral("GETMSR"), msrkind::GetMeasurements);
         return;
     }
     const MeasurementDescription &d = m_board.description;
@@ -274,14 +262,14 @@ void MeasurementDevice::continuePoll()
         return;
     }
     m_group = Group::Measured;
-    sendModbusRead(2, d.msrMaddr, int(qMin<qsizetype>(d.msr.size(), kMaxEntries)) + 1, binarykind::MeasurementsFirst);
+    sendModbusRead(2, d.msrMaddr, int(qMin<qsizetype>(d.msr.size(), kMaxEntries)) + 1, msrkind::MsrMask);
 }
 
 void MeasurementDevice::sendModbusRead(int function, int address, int count, int kind, bool once)
 {
     const QByteArray frame = modbus::bytes({m_link.connection().ModbusAddress(), function}) + modbus::word(address) +
                              modbus::word(count);
-    m_link.SendModbusRequest(frame, kind, once ? Link::NotRepeatable : Link::NoFlags);
+    m_requests.sendModbus(frame, kind, once ? Link::NotRepeatable : Link::NoFlags);
 }
 
 // The data bytes of a read reply of the function that was asked for, when
@@ -305,7 +293,7 @@ void MeasurementDevice::onMeasurements(const QString &reply)
         return;
     }
     if (checksShown) {
-        m_link.SendTextCommand(QStringLiteral("GETCHECK"), textkind::GetCheck);
+        m_requests.sendText(QStringLiteral("GETCHECK"), msrkind::GetChecks);
         return;
     }
     setIndicator(false);
@@ -332,14 +320,14 @@ void MeasurementDevice::onMask(int kind, const QByteArray &reply)
     }
     const quint64 mask = msrvalue::bitsLittleEndian(*data);
     const MeasurementDescription &d = m_board.description;
-    if (kind == binarykind::MeasurementsFirst) {
+    if (kind == msrkind::MsrMask) {
         m_msrMask = mask;
         sendModbusRead(2, d.calcMaddr, int(qMin<qsizetype>(d.calcMsr.size(), kMaxEntries)) + 1,
-                       binarykind::MeasurementsFirst + 1);
+                       msrkind::CalcMask);
         return;
     }
     m_bit = 0;
-    if (kind == binarykind::MeasurementsFirst + 1) {
+    if (kind == msrkind::CalcMask) {
         m_calcMask = mask;
         m_board.applyMeasurementMasks(m_msrMask, m_calcMask);
         m_group = Group::Measured;
@@ -377,7 +365,7 @@ void MeasurementDevice::walk()
         if (m_group == Group::Checks) {
             const TCtrMask &c = m_board.description.chk.at(m_bit - 1);
             const int count = c.type == QLatin1String("bitfield") ? c.bits : 1;
-            sendModbusRead(c.mfunc, c.mbaddr, count, binarykind::MeasurementsLast);
+            sendModbusRead(c.mfunc, c.mbaddr, count, msrkind::Check);
             return;
         }
         const TMsrMask &e = quantities().at(m_bit - 1);
@@ -385,7 +373,7 @@ void MeasurementDevice::walk()
         if (row >= 0 && !m_board.rows().at(row).visible)
             continue; // a channel the user switched off
         m_values = RowValues{e.name, QString(), QString(), QString(), e.unit1, e.unit2};
-        sendModbusRead(e.mfunc, e.mbaddr_kt, 2, binarykind::MeasurementsFirst + 2);
+        sendModbusRead(e.mfunc, e.mbaddr_kt, 2, msrkind::Primary);
         return;
     }
     if (m_group == Group::Measured) {
@@ -403,13 +391,13 @@ void MeasurementDevice::onQuantity(int kind, const QByteArray &reply)
 {
     const TMsrMask &e = quantities().at(m_bit - 1);
     const std::optional<QByteArray> data = readData(reply, e.mfunc);
-    const int expected = kind == binarykind::MeasurementsFirst + 2 ? 4 : 2;
+    const int expected = kind == msrkind::Primary ? 4 : 2;
     if (!data || data->size() != expected) {
         modbusErrorEnding();
         return;
     }
     const qint16 word = qint16(quint16(uchar(data->at(0)) << 8 | uchar(data->at(expected - 1))));
-    switch (kind - binarykind::MeasurementsFirst) {
+    switch (kind - msrkind::MsrMask) {
     case 2:
         m_values.primary = msrvalue::primaryText(*data, e.prec);
         sendModbusRead(e.mfunc, e.mbaddr, 1, kind + 1);
@@ -445,7 +433,7 @@ void MeasurementDevice::readChecks()
     const MeasurementDescription &d = m_board.description;
     m_group = Group::Checks;
     sendModbusRead(2, d.chkMaddr, int(qMin<qsizetype>(d.chk.size(), kMaxEntries)) + 1,
-                   binarykind::MeasurementsLast - 1);
+                   msrkind::CheckMask);
 }
 
 void MeasurementDevice::onCheck(const QByteArray &reply)
@@ -474,6 +462,17 @@ void MeasurementDevice::ClearMeasurementWindow()
     m_caption = kTitle;
     Q_EMIT captionChanged(m_caption);
     Q_EMIT diagramChanged();
+}
+
+void MeasurementDevice::close()
+{
+    const bool running = m_indicator || m_requests.pending() || m_panel.pending.kind != PendingCommand::None;
+    m_requests.cancel();
+    ClearMeasurementWindow();
+    if (running) {
+        m_link.host().SetControlsEnabled(true);
+        finish(false);
+    }
 }
 
 QString MeasurementDevice::systemTick()

@@ -1,6 +1,6 @@
 // The device clock: read at the end of every poll with the checks shown,
 // and set to the computer's local time ("Синхронизировать с ПК").
-#include "measurements/measurementdevice.h"
+#include "measurements/device/measurementdevice.h"
 
 #include "common/dialogservice.h"
 #include "common/operationhost.h"
@@ -8,7 +8,7 @@
 #include "link/identification.h"
 #include "link/link.h"
 #include "link/modbusrequest.h"
-#include "link/requestkinds.h"
+#include "measurements/device/measurementkinds.h"
 
 #include <QTimeZone>
 
@@ -45,9 +45,9 @@ QString MeasurementDevice::deviceTimeText(qint64 seconds, QString *time)
 void MeasurementDevice::readClock()
 {
     if (m_link.connection().ModbusMode())
-        sendModbusRead(3, m_board.description.timeaddr, 6, binarykind::ClockRead);
+        sendModbusRead(3, m_board.description.timeaddr, 6, msrkind::ClockRead);
     else
-        m_link.SendTextCommand(QStringLiteral("TIMEGET"), textkind::TimeGet);
+        m_requests.sendText(QStringLiteral("TIMEGET"), msrkind::TimeGet);
 }
 
 void MeasurementDevice::onTextTime(const QString &reply)
@@ -87,21 +87,44 @@ void MeasurementDevice::onModbusTime(const QByteArray &reply)
     successEnding();
 }
 
+// Over Modbus the clock's registers come from the description.
+bool MeasurementDevice::clockKnown(const QString &caption)
+{
+    if (!m_link.connection().ModbusMode() || !m_board.description.chk.isEmpty() ||
+        measurementfiles::LoadMeasurementDescription(m_board.description, workFolder, m_link.connection().AdminMode))
+        return true;
+    message(caption,
+            QStringLiteral("Не найден файл конфигурации измерения: VLM.smr\nФайл можно считать с устройства по USB"),
+            IconWarning);
+    unlockUnlessAutoRead();
+    finish(false);
+    return false;
+}
+
+void MeasurementDevice::ReadClock()
+{
+    m_outcome = Outcome();
+    lockUnlessAutoRead();
+    if (!clockKnown(QStringLiteral("Контроль")))
+        return;
+    if (m_identification.IdentifyDevice().isEmpty()) {
+        message(QStringLiteral("Поиск устройства"), QStringLiteral("Устройство не подключено"), IconWarning);
+        unlockUnlessAutoRead();
+        finish(false);
+        return;
+    }
+    m_link.trace().begin();
+    setIndicator(true);
+    readClock();
+}
+
 void MeasurementDevice::SyncClock()
 {
     m_outcome = Outcome();
     lockUnlessAutoRead();
     const bool modbus = m_link.connection().ModbusMode();
-    if (modbus && m_board.description.chk.isEmpty() &&
-        !measurementfiles::LoadMeasurementDescription(m_board.description, workFolder, m_link.connection().AdminMode)) {
-        // Without the description the clock's registers are not known.
-        message(kSync,
-                QStringLiteral("Не найден файл конфигурации измерения: VLM.smr\nФайл можно считать с устройства по USB"),
-                IconWarning);
-        unlockUnlessAutoRead();
-        finish(false);
+    if (!clockKnown(kSync))
         return;
-    }
     if (!EnsureWriteAccess()) {
         message(kSync, accessRefusal(), IconError);
         unlockUnlessAutoRead();
@@ -112,8 +135,8 @@ void MeasurementDevice::SyncClock()
     setIndicator(true);
     const QDateTime now = this->now();
     if (!modbus) {
-        m_link.SendTextCommand(QStringLiteral("TIMESET ") + QString::number(deviceSeconds(now)), textkind::TimeSet,
-                               true, Link::NotRepeatable);
+        m_requests.sendText(QStringLiteral("TIMESET ") + QString::number(deviceSeconds(now)), msrkind::TimeSet,
+                            Link::NotRepeatable);
         return;
     }
     const QDate d = now.date();
@@ -122,7 +145,7 @@ void MeasurementDevice::SyncClock()
                        modbus::word(m_board.description.timeaddr) + modbus::word(6) + modbus::bytes({12});
     for (int v : {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()})
         frame += modbus::word(v);
-    m_link.SendModbusRequest(frame, binarykind::ClockSet, Link::NotRepeatable);
+    m_requests.sendModbus(frame, msrkind::ClockSet, Link::NotRepeatable);
 }
 
 void MeasurementDevice::onTimeSet(bool ok)

@@ -2,7 +2,7 @@
 // select-before-operate with the ten-second window, the choice writes and
 // the latch resets. Each command goes out once (Link::NotRepeatable) and is
 // taken off PendingCommand as it is sent, so nothing can send it again.
-#include "measurements/measurementdevice.h"
+#include "measurements/device/measurementdevice.h"
 
 #include "common/dialogservice.h"
 #include "common/operationhost.h"
@@ -11,7 +11,7 @@
 #include "link/link.h"
 #include "link/modbusframe.h"
 #include "link/modbusrequest.h"
-#include "link/requestkinds.h"
+#include "measurements/device/measurementkinds.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ void MeasurementDevice::ReadControlPanel()
         m_sent = std::exchange(m_panel.pending, PendingCommand());
         const QByteArray frame = modbus::bytes({m_link.connection().ModbusAddress(), 6}) + modbus::word(row.mbw) +
                                  modbus::word(choice.choice);
-        m_link.SendModbusRequest(frame, binarykind::ControlValue, Link::NotRepeatable);
+        m_requests.sendModbus(frame, msrkind::ControlValue, Link::NotRepeatable);
         return;
     }
     setIndicator(true);
@@ -133,7 +133,7 @@ void MeasurementDevice::readPanelRows(int from)
             return;
         }
         const bool choice = row.type == QLatin1String("sel");
-        sendModbusRead(choice ? 3 : 2, row.mbr, 1, binarykind::ControlLast);
+        sendModbusRead(choice ? 3 : 2, row.mbr, 1, msrkind::PanelRow);
         return;
     }
     if (m_panelRow < rows.size() || rows.isEmpty()) {
@@ -145,7 +145,7 @@ void MeasurementDevice::readPanelRows(int from)
         panelDone();
         return;
     }
-    sendModbusRead(2, m_board.description.mrOn, 1, binarykind::ControlFirst);
+    sendModbusRead(2, m_board.description.mrOn, 1, msrkind::OnContact);
 }
 
 void MeasurementDevice::onPanelRow(const QByteArray &reply)
@@ -175,14 +175,14 @@ void MeasurementDevice::onContact(int kind, const QByteArray &reply)
         return;
     }
     const bool closed = data->at(0) != 0;
-    if (kind == binarykind::ControlFirst) {
+    if (kind == msrkind::OnContact) {
         m_onContact = closed;
         if (m_board.description.mrOff == 0) {
             message(kMeasurement, kMaskError, IconError);
             panelDone();
             return;
         }
-        sendModbusRead(2, m_board.description.mrOff, 1, binarykind::ControlFirst + 1);
+        sendModbusRead(2, m_board.description.mrOff, 1, msrkind::OffContact);
         return;
     }
     m_panel.setContacts(m_onContact, closed);
@@ -244,7 +244,7 @@ bool MeasurementDevice::SwitchBreaker(bool on)
     m_sent.kind = on ? PendingCommand::SwitchOn : PendingCommand::SwitchOff;
     const QByteArray frame = modbus::bytes({m_link.connection().ModbusAddress(), 5}) + modbus::word(coil) +
                              modbus::word(kCoilOn);
-    m_link.SendModbusRequest(frame, binarykind::Breaker, Link::NotRepeatable);
+    m_requests.sendModbus(frame, msrkind::Breaker, Link::NotRepeatable);
     return true;
 }
 
@@ -271,14 +271,14 @@ void MeasurementDevice::ResetLatches(bool relays)
     setIndicator(true);
     const QByteArray frame = modbus::bytes({m_link.connection().ModbusAddress(), 5}) +
                              modbus::word(relays ? kRelayCoil : kLedCoil) + modbus::word(0);
-    m_link.SendModbusRequest(frame, relays ? binarykind::ResetRelays : binarykind::ResetLeds, Link::NotRepeatable);
+    m_requests.sendModbus(frame, relays ? msrkind::ResetRelays : msrkind::ResetLeds, Link::NotRepeatable);
 }
 
 void MeasurementDevice::onCommand(int kind, const QByteArray &reply)
 {
     const PendingCommand sent = std::exchange(m_sent, PendingCommand());
     switch (kind) {
-    case binarykind::Breaker:
+    case msrkind::Breaker:
         if (!writeEchoed(reply, 5)) {
             message(kControl,
                     sent.kind == PendingCommand::SwitchOn ? QStringLiteral("Ошибка Включения выключателя")
@@ -289,7 +289,7 @@ void MeasurementDevice::onCommand(int kind, const QByteArray &reply)
         }
         ReadControlPanel(); // the new state is read and the poll goes on
         return;
-    case binarykind::ControlValue:
+    case msrkind::ControlValue:
         m_panel.setRowButtonsEnabled(sent.row, true);
         if (!writeEchoed(reply, 6)) {
             message(kControl, QStringLiteral("Ошибка изменения значения"), IconError);
@@ -299,7 +299,7 @@ void MeasurementDevice::onCommand(int kind, const QByteArray &reply)
         ReadControlPanel();
         return;
     default: {
-        const bool relays = kind == binarykind::ResetRelays;
+        const bool relays = kind == msrkind::ResetRelays;
         setIndicator(false);
         if (!writeEchoed(reply, 5)) {
             message(kControl,

@@ -1,14 +1,14 @@
 // Reading the measurement description from the device ("GETALLMSR", then
 // "GETALLCHECK"), storing it in the work folder, and going on as the read
 // was asked for: a report, the memory map, or the poll that needed it.
-#include "measurements/measurementdevice.h"
+#include "measurements/device/measurementdevice.h"
 
 #include "common/dialogservice.h"
 #include "common/operationhost.h"
 #include "link/connection.h"
 #include "link/identification.h"
 #include "link/link.h"
-#include "link/requestkinds.h"
+#include "measurements/device/measurementkinds.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ void MeasurementDevice::startDescriptionRead(Purpose purpose)
     m_link.trace().begin();
     m_identification.expectDevice(m_deviceName);
     m_purpose = purpose;
-    m_link.SendTextCommand(QStringLiteral("GETALLMSR"), textkind::AllMeasurements);
+    m_requests.sendText(QStringLiteral("GETALLMSR"), msrkind::AllMeasurements);
 }
 
 void MeasurementDevice::onAllMeasurements(const QString &reply)
@@ -92,7 +92,7 @@ void MeasurementDevice::onAllMeasurements(const QString &reply)
         descriptionFailed(QStringLiteral("Измерение"), QStringLiteral("Ошибка считывания конфигурации измерения"));
         return;
     }
-    m_link.SendTextCommand(QStringLiteral("GETALLCHECK"), textkind::AllChecks);
+    m_requests.sendText(QStringLiteral("GETALLCHECK"), msrkind::AllChecks);
 }
 
 void MeasurementDevice::onAllChecks(const QString &reply)
