@@ -4,6 +4,7 @@
 // + one turnaround per request. Over USB the deferred send of
 // "GETSUBITEMS 50 0 0" (one TimeOut) is reported apart.
 #include "../support/qtbenchmain.h"
+#include "../support/countingport.h"
 #include "devicerig.h"
 
 #include <benchmark/benchmark.h>
@@ -15,44 +16,6 @@ namespace {
 
 const int kBaud = 115200;
 const int kTurnaroundMs = 5;
-
-// The port as the link uses it, counting the bytes each way.
-class CountingPort : public SerialPort
-{
-public:
-    explicit CountingPort(std::unique_ptr<SerialPort> inner) : m_inner(std::move(inner))
-    {
-        connect(m_inner.get(), &SerialPort::BytesArrived, this, &SerialPort::BytesArrived);
-        connect(m_inner.get(), &SerialPort::Lost, this, &SerialPort::Lost);
-    }
-    QStringList ListPorts() override { return m_inner->ListPorts(); }
-    bool OpenPort(const QString &n, int r, Parity p) override { return m_inner->OpenPort(n, r, p); }
-    void ReleasePort() override { m_inner->ReleasePort(); }
-    bool isOpen() const override { return m_inner->isOpen(); }
-    QString portName() const override { return m_inner->portName(); }
-    int bitRate() const override { return m_inner->bitRate(); }
-    bool Purge() override { return m_inner->Purge(); }
-    qint64 Write(const QByteArray &b) override
-    {
-        ++writes;
-        bytes += b.size();
-        return m_inner->Write(b);
-    }
-    QByteArray Read(qint64 count) override
-    {
-        const QByteArray b = m_inner->Read(count);
-        bytes += b.size();
-        return b;
-    }
-    qint64 InputCount() const override { return m_inner->InputCount(); }
-    bool waitForBytes(int ms) override { return m_inner->waitForBytes(ms); }
-
-    qint64 bytes = 0;
-    int writes = 0;
-
-private:
-    std::unique_ptr<SerialPort> m_inner;
-};
 
 // Reads all settings from vdevice paced at baud with a turnaround, counting
 // requests and bytes; the counters compare the time taken with the line time

@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
 
     TMain window(setup);
     chooser.setParent(&window);
-    new DeviceWindows(window, dialogs);
+    (new DeviceWindows(window, dialogs))->setSoundPlayer(&sound);
     QObject::connect(&instance, &SingleInstance::received, &window, &TMain::receiveCommandLine);
     window.show();
     return app.exec();

@@ -1,0 +1,43 @@
+#pragma once
+// The port as the link uses it, counting the bytes each way and the writes,
+// so that a benchmark can set its time beside the line time of those bytes.
+#include "link/serialport.h"
+
+#include <memory>
+
+class CountingPort : public SerialPort
+{
+public:
+    explicit CountingPort(std::unique_ptr<SerialPort> inner) : m_inner(std::move(inner))
+    {
+        connect(m_inner.get(), &SerialPort::BytesArrived, this, &SerialPort::BytesArrived);
+        connect(m_inner.get(), &SerialPort::Lost, this, &SerialPort::Lost);
+    }
+    QStringList ListPorts() override { return m_inner->ListPorts(); }
+    bool OpenPort(const QString &n, int r, Parity p) override { return m_inner->OpenPort(n, r, p); }
+    void ReleasePort() override { m_inner->ReleasePort(); }
+    bool isOpen() const override { return m_inner->isOpen(); }
+    QString portName() const override { return m_inner->portName(); }
+    int bitRate() const override { return m_inner->bitRate(); }
+    bool Purge() override { return m_inner->Purge(); }
+    qint64 Write(const QByteArray &b) override
+    {
+        ++writes;
+        bytes += b.size();
+        return m_inner->Write(b);
+    }
+    QByteArray Read(qint64 count) override
+    {
+        const QByteArray b = m_inner->Read(count);
+        bytes += b.size();
+        return b;
+    }
+    qint64 InputCount() const override { return m_inner->InputCount(); }
+    bool waitForBytes(int ms) override { return m_inner->waitForBytes(ms); }
+
+    qint64 bytes = 0;
+    int writes = 0;
+
+private:
+    std::unique_ptr<SerialPort> m_inner;
+};
