@@ -9,7 +9,7 @@
 #include "shell/programfolders.h"
 #include "common/dialogservice.h"
 #include "settings/configurationinfo.h"
-#include "shell/ui/menupages.h"
+#include "settings/ui/menupages.h"
 #include "shell/ui/tmain.h"
 #include "measurements/ui/tmsr.h"
 #include "common/ui/sound.h"
