@@ -72,13 +72,7 @@ void pollCycle(benchmark::State &state, bool modbus)
         return;
     }
     DeviceRig rig(device, modbus);
-    rig.connection.settings.TimeOut = QStringLiteral("750"); // the program's default
-    auto counting = std::make_unique<CountingPort>(std::move(rig.port));
-    CountingPort *port = counting.get();
-    rig.port = std::move(counting);
-    rig.session = std::make_unique<DeviceSession>(*rig.port, *rig.clock, rig.connection, rig.dialogs, rig.host,
-                                                  rig.config);
-    rig.session->info.takeLinkParameters = false;
+    CountingPort *port = countBytes(rig);
     MeasurementDevice &msr = rig.session->measurements;
     msr.workFolder = work.path();
     msr.checksShown = true;
