@@ -4,6 +4,8 @@
 //
 // It also fills the link's identification inside retries: a resend goes out
 // only when the device named at the start of that chain still answers.
+#include "link/serialport.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -26,6 +28,14 @@ public:
     // Asks the device for its name over the current channel; with the
     // automatic search on (USB) the other ports are tried too. Empty: no device.
     QString IdentifyDevice();
+
+    // Why the last identification found no device: the fault of the port the
+    // settings name, or PortError::None when that port opened and nothing
+    // answered. noDeviceReason() says it in the user's words.
+    bool lastFoundDevice() const { return m_found; }
+    PortError lastPortError() const { return m_portError; }
+    QString lastPort() const { return m_lastPort; }
+    QString noDeviceReason() const;
 
     // The access loop: identify, and while a name came, access is needed and
     // missing, ask for the password and identify again. Empty: no device.
@@ -61,5 +71,8 @@ private:
 
     Link &m_link;
     QString m_chainDevice;
+    PortError m_portError = PortError::None;
+    bool m_found = false;
+    QString m_lastPort;
     QString m_lastConnection; // port, address and name WriteAccess belongs to
 };

@@ -38,6 +38,7 @@ private:
     void registerOperations();
     void createMeasurementWindow(DialogService &dialogs);
     void showLinkStatus();
+    void checkConfiguredPort(DialogService &dialogs);
 
     TMain &m_main;
     std::unique_ptr<SerialPort> m_port;
