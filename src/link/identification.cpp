@@ -39,10 +39,32 @@ bool isCommandArgument(const QString &text)
 
 Identification::Identification(Link &link, QObject *parent) : QObject(parent), m_link(link)
 {
-    m_link.setIdentifyForRetry([this] {
-        const QString name = IdentifyDevice();
-        return !name.isEmpty() && (m_chainDevice.isEmpty() || name == m_chainDevice);
-    });
+    m_link.setIdentifyForRetry([this] { return identifyForRetry(); });
+}
+
+void Identification::expectDevice(const QString &name)
+{
+    m_chainDevice = name;
+    m_chainPort = m_link.port().isOpen() ? m_link.port().portName() : QString();
+}
+
+// Inside a retry: the port the chain runs on, never a search of the others,
+// and only the device the chain began with. A resend (a settings write among
+// them) may go to that same device again; it never reaches another relay.
+bool Identification::identifyForRetry()
+{
+    PortParams params = m_link.connection().portParams();
+    if (!m_chainPort.isEmpty())
+        params.name = m_chainPort;
+    m_lastPort = params.name;
+    m_portError = PortError::None;
+    QString name;
+    if (m_link.port().OpenPort(params.name, params.rateIndex, params.parity))
+        name = m_link.connection().ModbusMode() ? identifyModbus() : identifyText(sendPassword());
+    else
+        m_portError = m_link.port().openError();
+    m_found = !name.isEmpty();
+    return m_found && (m_chainDevice.isEmpty() || name == m_chainDevice);
 }
 
 // A password goes out only when it can stand in the request as typed.

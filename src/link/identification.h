@@ -45,9 +45,10 @@ public:
     QString DeviceNameFor(int document) const;
     void setDocumentDeviceName(int document, const QString &name);
 
-    // The name a chain expects from here on: retries inside it compare with
-    // this, never with a name another window left behind.
-    void expectDevice(const QString &name) { m_chainDevice = name; }
+    // The name a chain expects from here on, on the port it runs on now:
+    // retries inside it ask that port only and compare with this name, never
+    // with one another window left behind.
+    void expectDevice(const QString &name);
 
     // The password window; empty when cancelled. Tests and vlmctl give theirs.
     std::function<QString()> AskPassword;
@@ -70,7 +71,10 @@ private:
     bool sendPassword() const;
 
     Link &m_link;
+    bool identifyForRetry();
+
     QString m_chainDevice;
+    QString m_chainPort;
     PortError m_portError = PortError::None;
     bool m_found = false;
     QString m_lastPort;

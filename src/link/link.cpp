@@ -205,8 +205,12 @@ void Link::ConnectionFailed(bool dataError)
     ReleasePort();
     if (m_pending == 0)
         return;
+    // Where the chain stopped: retries never leave the port it ran on.
+    const QString port = m_port.portName();
     FailChain(dataError, QStringLiteral("Ошибка соединения"),
-              dataError ? QStringLiteral("Ошибка данных") : QStringLiteral("Устройство не отвечает"), IconError);
+              (dataError ? QStringLiteral("Ошибка данных") : QStringLiteral("Устройство не отвечает")) +
+                  (port.isEmpty() ? QString() : QStringLiteral("\nПорт: ") + port),
+              IconError);
 }
 
 void Link::FailChain(bool dataError, const QString &caption, const QString &text, int icon)
