@@ -344,7 +344,7 @@ void TestDeviceMeasurements::silenceMidPollStopsAutoRead()
     QCOMPARE(b.rig->host.failures, 1); // the one failure end
     QVERIFY(!b.autoRead);
     QVERIFY(!b.msr->indicator());
-    QVERIFY(b.rig->dialogs.showed(QStringLiteral("Устройство не отвечает")));
+    QVERIFY(b.rig->dialogs.shown.last().text.startsWith(QStringLiteral("Устройство не отвечает")));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceMeasurements)

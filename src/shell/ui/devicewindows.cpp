@@ -12,7 +12,9 @@
 #include "settings/ui/menupages.h"
 #include "shell/ui/tmain.h"
 #include "measurements/ui/tmsr.h"
+#include "common/ui/qtfilechooser.h"
 #include "common/ui/sound.h"
+#include "measurements/measurementmapfile.h"
 
 #include <QToolButton>
 
@@ -114,6 +116,7 @@ void DeviceWindows::createMeasurementWindow(DialogService &dialogs)
     window->setAutoRead = [&gate](bool on) { gate.setAutoRead(AutoReadKind::Measurements, on); };
     window->startOperation = msr.startOperation;
     window->modbusMode = [this] { return m_connection->ModbusMode(); };
+    window->saveMap = [this, &dialogs, &msr, window] { saveMeasurementMap(dialogs, msr, window); };
     window->playSound = [this](const QString &alias) {
         if (m_sound)
             m_sound->play(alias);
@@ -130,6 +133,27 @@ void DeviceWindows::createMeasurementWindow(DialogService &dialogs)
     });
     m_main.setFeatureWindow(FeatureWindow::Measurements, window);
     m_msr = window;
+}
+
+// "Сохр. карту памяти": the description (read from the device if need be),
+// then the map into the device's "Протокол" folder.
+void DeviceWindows::saveMeasurementMap(DialogService &dialogs, MeasurementDevice &msr, QWidget *window)
+{
+    if (!m_main.config().isOpen()) {
+        dialogs.message(QStringLiteral("Создание карты памяти"), QStringLiteral("Нет открытой конфигурации"),
+                        IconWarning);
+        return;
+    }
+    msr.PrepareMeasurementMap([this, &dialogs, &msr, window] {
+        QtFileChooser chooser(window);
+        const QString name = m_session->identification.DeviceNameFor(DocMeasurements);
+        const MapSaveResult saved =
+            WriteMeasurementMap(msr.board.description, m_main.config(), m_main.DataFolder(),
+                                name.isEmpty() ? m_main.config().DeviceName() : name, dialogs, chooser,
+                                QDateTime::currentDateTime());
+        if (!saved.movedDataFolder.isEmpty())
+            m_main.setDataFolder(saved.movedDataFolder);
+    });
 }
 
 // The main window puts "AdminMode, " in front itself.

@@ -37,6 +37,7 @@ public:
 private:
     void registerOperations();
     void createMeasurementWindow(DialogService &dialogs);
+    void saveMeasurementMap(DialogService &dialogs, class MeasurementDevice &msr, QWidget *window);
     void showLinkStatus();
     void checkConfiguredPort(DialogService &dialogs);
 
