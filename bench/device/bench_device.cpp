@@ -5,6 +5,7 @@
 // "GETSUBITEMS 50 0 0" (one TimeOut) is reported apart.
 #include "../support/countingport.h"
 #include "../support/qtbenchmain.h"
+#include "../support/countingport.h"
 #include "devicerig.h"
 
 #include <benchmark/benchmark.h>
@@ -30,12 +31,7 @@ void readAll(benchmark::State &state, bool modbus, int baud, int turnaroundMs)
     }
     DeviceRig rig(device, modbus);
     rig.connection.settings.usbBitRate = rig.connection.settings.modbusBitRate = QString::number(baud);
-    rig.connection.settings.TimeOut = QStringLiteral("750"); // the program's default
-    auto counting = std::make_unique<CountingPort>(std::move(rig.port));
-    CountingPort *port = counting.get();
-    rig.port = std::move(counting);
-    rig.session = std::make_unique<DeviceSession>(*rig.port, *rig.clock, rig.connection, rig.dialogs, rig.host,
-                                                  rig.config);
+    CountingPort *port = countBytes(rig);
     if (modbus && !rig.load(QStringLiteral(DEVICE_PROFILES "/demo/settings.xml"))) {
         state.SkipWithError("the demo settings did not load");
         return;

@@ -1,6 +1,6 @@
 #pragma once
-// The port as the link uses it, counting the bytes each way and the writes:
-// the line time of an exchange is bytes x 10 / baud plus a turnaround per write.
+// The port as the link uses it, counting the bytes each way and the writes,
+// so that a benchmark can set its time beside the line time of those bytes.
 #include "link/serialport.h"
 
 #include <memory>
@@ -41,3 +41,19 @@ public:
 private:
     std::unique_ptr<SerialPort> m_inner;
 };
+
+// A test rig whose port counts: the session is rebuilt over the counting port
+// with the program's default TimeOut. Header-only, for the benchmarks that use
+// tests/device's rig.
+template <typename Rig>
+CountingPort *countBytes(Rig &rig)
+{
+    rig.connection.settings.TimeOut = QStringLiteral("750"); // the program's default
+    auto counting = std::make_unique<CountingPort>(std::move(rig.port));
+    CountingPort *port = counting.get();
+    rig.port = std::move(counting);
+    rig.session = std::make_unique<typename decltype(rig.session)::element_type>(
+        *rig.port, *rig.clock, rig.connection, rig.dialogs, rig.host, rig.config);
+    rig.session->info.takeLinkParameters = false;
+    return port;
+}

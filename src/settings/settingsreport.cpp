@@ -2,6 +2,7 @@
 
 #include "configuration.h"
 #include "configurationinfo.h"
+#include "reporttext.h"
 #include "valuecodec.h"
 
 #include "common/codec.h"
@@ -11,16 +12,8 @@
 
 namespace {
 
-// Blanks appended until the line is n characters long (a tab counts as one).
-QString pad(const QString &line, int n)
-{
-    return line.size() >= n ? line : line + QString(n - line.size(), QLatin1Char(' '));
-}
-
-QString hex4(int value)
-{
-    return QStringLiteral("0x") + QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
-}
+using reporttext::hex4;
+using reporttext::pad;
 
 const char *const kMapHeader[] = {
     "Карта памяти и описание форматов чтения и записи уставок по протоколу ModBus RTU",
@@ -170,15 +163,7 @@ void appendFormats(QStringList &lines, const Configuration &config)
 
 QByteArray SettingsText(const Configuration &config, const ConfigurationInfo &info, bool map, const QDateTime &now)
 {
-    QStringList lines;
-    lines.append(now.toString(QStringLiteral("dd.MM.yyyy  hh:mm:ss ")));
-    lines.append(QString());
-    const struct { const char *label; int row; } header[] = {
-        {"Объект:", 5}, {"Подстанция:", 6},  {"Присоединение:", 7}, {"Modbus адрес:", 8},
-        {"Модификация:", 1}, {"Код заказа:", 2}, {"Серийн.номер:", 3}, {"Версия ПО:", 4},
-    };
-    for (const auto &h : header)
-        lines.append(pad(QString::fromUtf8(h.label), 17) + info.row(h.row));
+    QStringList lines = reporttext::header(info, now);
     if (map) {
         lines.append(QString());
         append(lines, kMapHeader);

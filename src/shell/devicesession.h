@@ -11,6 +11,7 @@
 #include "info/deviceinfo.h"
 #include "link/identification.h"
 #include "link/link.h"
+#include "measurements/device/measurementdevice.h"
 #include "settings/device/settingstransfer.h"
 
 class Configuration;
@@ -38,6 +39,7 @@ public:
     // The device features.
     SettingsTransfer transfer;
     EventRecorder events;
+    MeasurementDevice measurements;
 
 private:
     DeviceEntry entry();

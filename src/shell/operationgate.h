@@ -68,6 +68,10 @@ public:
     // Auto-read switches of the event and measurement windows.
     void setAutoRead(AutoReadKind kind, bool on);
     bool autoReadActive() const { return m_eventAutoRead || m_measurementAutoRead; }
+    bool autoReadOn(AutoReadKind kind) const
+    {
+        return kind == AutoReadKind::Events ? m_eventAutoRead : m_measurementAutoRead;
+    }
     QTimer &TimerAutoRead() { return m_autoRead; }
 
     // OperationHost.

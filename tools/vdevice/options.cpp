@@ -42,8 +42,11 @@ bool RequestSet::contains(int request) const
 static const char *const kFaultHelp = R"(
 Requests are counted from 1 over the whole run, text lines and Modbus frames
 alike. SET is "3", "2-5", "4+" (4 and every later one) or a list "1,4-6".
+With --faults-on only the matching requests are counted and faulted.
 
 Fault options:
+  --faults-on WHAT    count only requests of this Modbus function (5) or text
+                      command (TIMESET); the others are answered normally
   --drop N            the first N replies are not sent (the device stays silent)
   --lose-reply RE     the reply to the first request whose logged line (text,
                       or Modbus hex as in --log) matches the regular expression
@@ -125,6 +128,7 @@ ParseResult parseOptions(const QStringList &arguments, Options *options, QString
         {"busy", "N", nullptr},
         {"record-error", "N", nullptr},
         {"unplug", "K[:MS]", nullptr},
+        {"faults-on", "WHAT", nullptr},
     };
     for (const Opt &o : opts) {
         QCommandLineOption option(QString::fromLatin1(o.name), QString::fromLatin1(o.text), QString::fromLatin1(o.value));
@@ -206,6 +210,7 @@ ParseResult parseOptions(const QStringList &arguments, Options *options, QString
         return bad("busy");
     if (set("record-error") && !toInt(val("record-error"), 1, &f.recordError))
         return bad("record-error");
+    f.faultsOn = val("faults-on");
     if (set("unplug") && (!toPair(val("unplug"), &f.unplugAfter, &f.replugMs) || f.unplugAfter < 1))
         return bad("unplug");
     *options = o;

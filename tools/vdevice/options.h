@@ -37,6 +37,7 @@ struct FaultOptions
     int strayMs = 0;          // stray bytes after this long idle
     int busyCount = 0;        // recorder answers "Busy" this many times
     int recordError = 0;      // download of this record (1-based in the list) ends in "Error"
+    QString faultsOn;         // counted requests: only this Modbus function or text command
     int unplugAfter = -1;     // the line is closed after this many requests...
     int replugMs = -1;        // ...and a new one opened after this long (-1: never)
 };

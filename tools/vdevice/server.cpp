@@ -214,12 +214,13 @@ void Server::answer(const QByteArray &request, Reply reply)
     if (m_unplugPending || m_unplugAt >= 0)
         return; // the line is going away: the device no longer listens
     const FaultOptions &f = m_options.faults;
-    const int number = ++m_requests;
-    if (f.unplugAfter == number)
+    const bool counted = faultsApply(request);
+    const int number = counted ? ++m_requests : 0; // 0: no fault touches it
+    if (counted && f.unplugAfter == number)
         m_unplugPending = true;
-    if (reply.none || (f.silentAfter >= 0 && number > f.silentAfter))
+    if (reply.none || (counted && f.silentAfter >= 0 && number > f.silentAfter))
         return;
-    if (m_dropped < f.dropReplies) {
+    if (counted && m_dropped < f.dropReplies) {
         ++m_dropped;
         return;
     }
@@ -233,6 +234,17 @@ void Server::answer(const QByteArray &request, Reply reply)
     const int size = int((bytes.size() + pieces - 1) / pieces);
     for (int i = 0; i < pieces; ++i)
         enqueue(bytes.mid(i * size, size), delay + i * f.splitGapMs);
+}
+
+// Whether the numbered faults look at this request (--faults-on).
+bool Server::faultsApply(const QByteArray &request) const
+{
+    const QString &only = m_options.faults.faultsOn;
+    if (only.isEmpty())
+        return true;
+    if (m_options.modbus)
+        return request.size() >= 2 && QString::number(uint8_t(request[1])) == only;
+    return cp1251::decode(request).section(QLatin1Char(' '), 0, 0).trimmed() == only;
 }
 
 // The faults that change a reply's content.

@@ -29,6 +29,7 @@ private:
     void frameText();
     void frameModbus(bool idle);
     void answer(const QByteArray &request, Reply reply);
+    bool faultsApply(const QByteArray &request) const;
     QByteArray shape(const QByteArray &request, QByteArray bytes, int number) const;
     void enqueue(const QByteArray &bytes, qint64 delayMs);
     void pumpOutput();

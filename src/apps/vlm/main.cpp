@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
 
     TMain window(setup);
     chooser.setParent(&window);
-    new DeviceWindows(window, messages);
+    (new DeviceWindows(window, messages))->setSoundPlayer(&sound);
     QObject::connect(&instance, &SingleInstance::received, &window, &TMain::receiveCommandLine);
     window.show();
     return app.exec();

@@ -12,6 +12,10 @@ int runInfo(const QStringList &args);
 int runReadSettings(const QStringList &args);
 int runWriteSettings(const QStringList &args);
 int runEvents(const QStringList &args);
+int runMeasure(const QStringList &args);
+int runMeasureMap(const QStringList &args);
+int runClock(const QStringList &args);
+int runControl(const QStringList &args);
 
 inline std::span<const cli::Command> commands()
 {
@@ -25,6 +29,10 @@ inline std::span<const cli::Command> commands()
         {"write-settings", "IN [connection options]", "write the settings file IN into the device and read them back", runWriteSettings},
         {"events", "read OUT [--new] | delete-day YYYY-MM-DD | delete-all [connection options] | export IN OUT.txt",
          "the device's events into an event file (.slg .xml), deleting them, an event file as text", runEvents},
+        {"measure", "[--count N] [--interval MS] [--work DIR] [connection options]", "poll the measurements, checks and clock N times (description: DIR/VLM.smr)", runMeasure},
+        {"measure-map", "-o OUT [--description FILE.smr] [--work DIR] [connection options]", "the measurement memory map, from a stored description or the device's", runMeasureMap},
+        {"clock", "get | set [--now | \"YYYY-MM-DD HH:MM:SS\"] [connection options]", "read or set the device clock", runClock},
+        {"control", "status | on | off | choose ROW CHOICE | reset-relays | reset-leds [connection options]", "the breaker and control panel (Modbus; select, then operate)", runControl},
     };
     return table;
 }

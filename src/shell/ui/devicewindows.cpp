@@ -13,6 +13,12 @@
 #include "settings/ui/menupages.h"
 #include "shell/ui/eventwindows.h"
 #include "shell/ui/tmain.h"
+#include "measurements/ui/tmsr.h"
+#include "common/ui/qtfilechooser.h"
+#include "common/ui/sound.h"
+#include "measurements/measurementmapfile.h"
+
+#include <QToolButton>
 
 #include <QTimer>
 
@@ -41,6 +47,7 @@ DeviceWindows::DeviceWindows(TMain &main, DialogService &dialogs, std::unique_pt
     m_info = new TInfo(m_session->info, &main);
     m_info->startQuery = [&main] { main.gate().StartOperation(OpDeviceInfo); };
 
+    createMeasurementWindow(dialogs);
     registerOperations();
     new EventWindows(main, *m_session, dialogs, this);
     connect(&main, &TMain::deviceInfoRequested, m_info, &QWidget::show);
@@ -88,7 +95,74 @@ void DeviceWindows::registerOperations()
     gate.setOperation(OpReadSettings, [this] { m_session->transfer.ReadSettings(); });
     gate.setOperation(OpWriteSettings, [this] { m_session->transfer.WriteSettings(); });
     gate.setOperation(OpDeviceInfo, [this] { m_session->ShowDeviceInfo(); });
+    MeasurementDevice &msr = m_session->measurements;
+    gate.setOperation(OpClockSync, [&msr] { msr.SyncClock(); });
+    gate.setOperation(OpSwitchControl, [&msr] { msr.ReadControlPanel(); });
+    gate.setOperation(OpResetRelays, [&msr] { msr.ResetLatches(true); });
+    gate.setOperation(OpResetLeds, [&msr] { msr.ResetLatches(false); });
+    gate.setPoll(AutoReadKind::Measurements, [&msr] { msr.PollMeasurements(); });
     gate.setLinkHooks([this] { return m_session->link.PendingRequest() != 0; }, [this] { m_session->link.Cancel(); });
+}
+
+// The measurement window on the session's measurements, the gate's
+// auto-read and operations, the display list of Config.ini and the timer.
+void DeviceWindows::createMeasurementWindow(DialogService &dialogs)
+{
+    MeasurementDevice &msr = m_session->measurements;
+    OperationGate &gate = m_main.gate();
+    const QString configIni = configIniPath(m_main.WorkFolder());
+    msr.workFolder = m_main.WorkFolder();
+    msr.displayList.load(configIni);
+    auto *window = new TMsr(msr, dialogs, &m_main);
+    msr.autoReadOn = [&gate] { return gate.autoReadOn(AutoReadKind::Measurements); };
+    msr.eventAutoReadOn = [&gate] { return gate.autoReadOn(AutoReadKind::Events); };
+    msr.switchAutoReadOff = [&gate, window] {
+        gate.setAutoRead(AutoReadKind::Measurements, false);
+        window->autoReadChanged(false);
+    };
+    msr.startOperation = [&gate](int code) { gate.StartOperation(code); };
+    window->autoReadOn = msr.autoReadOn;
+    window->setAutoRead = [&gate](bool on) { gate.setAutoRead(AutoReadKind::Measurements, on); };
+    window->startOperation = msr.startOperation;
+    window->modbusMode = [this] { return m_connection->ModbusMode(); };
+    window->saveMap = [this, &dialogs, &msr, window] { saveMeasurementMap(dialogs, msr, window); };
+    window->playSound = [this](const QString &alias) {
+        if (m_sound)
+            m_sound->play(alias);
+    };
+    connect(&gate, &OperationGate::controlsEnabledChanged, window, [window, &gate](bool controls, bool) {
+        window->setControlsEnabled(controls);
+        window->autoReadChanged(gate.autoReadOn(AutoReadKind::Measurements));
+    });
+    connect(&m_main, &TMain::systemTick, window, &TMsr::systemTick);
+    connect(&m_main, &TMain::closing, this, [&msr, configIni] { msr.displayList.save(configIni); });
+    connect(window, &TMsr::closed, this, [this] {
+        if (auto *button = m_main.findChild<QToolButton *>(QStringLiteral("ShowMsr")))
+            button->setChecked(false); // the window's own close box raises the main window's button
+    });
+    m_main.setFeatureWindow(FeatureWindow::Measurements, window);
+    m_msr = window;
+}
+
+// "Сохр. карту памяти": the description (read from the device if need be),
+// then the map into the device's "Протокол" folder.
+void DeviceWindows::saveMeasurementMap(DialogService &dialogs, MeasurementDevice &msr, QWidget *window)
+{
+    if (!m_main.config().isOpen()) {
+        dialogs.message(QStringLiteral("Создание карты памяти"), QStringLiteral("Нет открытой конфигурации"),
+                        IconWarning);
+        return;
+    }
+    msr.PrepareMeasurementMap([this, &dialogs, &msr, window] {
+        QtFileChooser chooser(window);
+        const QString name = m_session->identification.DeviceNameFor(DocMeasurements);
+        const MapSaveResult saved =
+            WriteMeasurementMap(msr.board.description, m_main.config(), m_main.DataFolder(),
+                                name.isEmpty() ? m_main.config().DeviceName() : name, dialogs, chooser,
+                                QDateTime::currentDateTime());
+        if (!saved.movedDataFolder.isEmpty())
+            m_main.setDataFolder(saved.movedDataFolder);
+    });
 }
 
 // The main window puts "AdminMode, " in front itself.

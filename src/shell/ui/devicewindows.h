@@ -12,7 +12,9 @@
 class Connection;
 class DeviceSession;
 class DialogService;
+class SoundPlayer;
 class TInfo;
+class TMsr;
 class TMain;
 class TSPort;
 
@@ -28,9 +30,14 @@ public:
     DeviceSession &session() { return *m_session; }
     Connection &connection() { return *m_connection; }
     TInfo &infoWindow() { return *m_info; }
+    TMsr &measurementWindow() { return *m_msr; }
+    // The alarms' sounds (none: silent).
+    void setSoundPlayer(SoundPlayer *sound) { m_sound = sound; }
 
 private:
     void registerOperations();
+    void createMeasurementWindow(DialogService &dialogs);
+    void saveMeasurementMap(DialogService &dialogs, class MeasurementDevice &msr, QWidget *window);
     void showLinkStatus();
     void checkConfiguredPort(DialogService &dialogs);
 
@@ -41,4 +48,6 @@ private:
     std::unique_ptr<DeviceSession> m_session;
     TSPort *m_portWindow = nullptr;
     TInfo *m_info = nullptr;
+    TMsr *m_msr = nullptr;
+    SoundPlayer *m_sound = nullptr;
 };
