@@ -6,6 +6,7 @@
 #include "info/deviceinfo.h"
 #include "link/identification.h"
 #include "link/link.h"
+#include "recorder/recorderdevice.h"
 #include "settings/transfer.h"
 
 class Configuration;
@@ -28,9 +29,11 @@ public:
     Identification identification;
     DeviceInfo info;
     SettingsTransfer transfer;
+    SignalRecorder recorder;
 
 private:
     void startFeature(int feature);
+    void wireRecorder();
 
     Configuration &m_config;
 };

@@ -11,6 +11,7 @@ int runMap(const QStringList &args);
 int runInfo(const QStringList &args);
 int runReadSettings(const QStringList &args);
 int runWriteSettings(const QStringList &args);
+int runRecords(const QStringList &args);
 
 inline std::span<const cli::Command> commands()
 {
@@ -22,6 +23,8 @@ inline std::span<const cli::Command> commands()
         {"info", "[connection options]", "the device's identity beside --config's", runInfo},
         {"read-settings", "OUT [connection options]", "read all settings of the device into OUT (.suz or .xml)", runReadSettings},
         {"write-settings", "IN [connection options]", "write the settings file IN into the device and read them back", runWriteSettings},
+        {"records", "list|start|delete-all|download N|all OUTDIR [--format 1991|2013] [--data ascii|binary] [connection options]",
+         "the signal recorder: list, start, delete all, download records as COMTRADE files", runRecords},
     };
     return table;
 }

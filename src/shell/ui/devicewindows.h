@@ -14,6 +14,7 @@ class DeviceSession;
 class DialogService;
 class TInfo;
 class TMain;
+class TOsc;
 class TSPort;
 
 class DeviceWindows : public QObject
@@ -28,9 +29,11 @@ public:
     DeviceSession &session() { return *m_session; }
     Connection &connection() { return *m_connection; }
     TInfo &infoWindow() { return *m_info; }
+    TOsc &recorderWindow() { return *m_osc; }
 
 private:
     void registerOperations();
+    void createRecorderWindow(DialogService &dialogs);
     void showLinkStatus();
     void chainAbandoned();
 
@@ -41,4 +44,5 @@ private:
     std::unique_ptr<DeviceSession> m_session;
     TSPort *m_portWindow = nullptr;
     TInfo *m_info = nullptr;
+    TOsc *m_osc = nullptr;
 };

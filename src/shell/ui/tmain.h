@@ -50,6 +50,7 @@ public:
     MenuPages *pages() const { return m_pages; }
     QString WorkFolder() const { return m_workFolder; }
     QString DataFolder() const { return m_dataFolder; }
+    Desktop &desktop() { return m_desktop; }
     void setDataFolder(const QString &folder);
     bool AdminMode() const { return m_adminMode; }
     void setAdminMode(bool on);
