@@ -1,7 +1,9 @@
-// Reading all settings of the demo device over USB from vdevice paced at
-// 115200 baud with a 5 ms turnaround, beside the time the same bytes need on
-// the line: bytes x 10 / baud + one turnaround per request. The deferred
-// send of "GETSUBITEMS 50 0 0" (one TimeOut) is reported apart.
+// Reading all settings of the demo device from vdevice paced at a line rate
+// with a turnaround (USB at 115200 baud and 5 ms; Modbus at 115200/5 and
+// 9600/20), beside the time the same bytes need on the line: bytes x 10 / baud
+// + one turnaround per request. Over USB the deferred send of
+// "GETSUBITEMS 50 0 0" (one TimeOut) is reported apart.
+#include "../support/countingport.h"
 #include "../support/qtbenchmain.h"
 #include "devicerig.h"
 
@@ -15,59 +17,25 @@ namespace {
 const int kBaud = 115200;
 const int kTurnaroundMs = 5;
 
-// The port as the link uses it, counting the bytes each way.
-class CountingPort : public SerialPort
-{
-public:
-    explicit CountingPort(std::unique_ptr<SerialPort> inner) : m_inner(std::move(inner))
-    {
-        connect(m_inner.get(), &SerialPort::BytesArrived, this, &SerialPort::BytesArrived);
-        connect(m_inner.get(), &SerialPort::Lost, this, &SerialPort::Lost);
-    }
-    QStringList ListPorts() override { return m_inner->ListPorts(); }
-    bool OpenPort(const QString &n, int r, Parity p) override { return m_inner->OpenPort(n, r, p); }
-    void ReleasePort() override { m_inner->ReleasePort(); }
-    bool isOpen() const override { return m_inner->isOpen(); }
-    QString portName() const override { return m_inner->portName(); }
-    int bitRate() const override { return m_inner->bitRate(); }
-    bool Purge() override { return m_inner->Purge(); }
-    qint64 Write(const QByteArray &b) override
-    {
-        ++writes;
-        bytes += b.size();
-        return m_inner->Write(b);
-    }
-    QByteArray Read(qint64 count) override
-    {
-        const QByteArray b = m_inner->Read(count);
-        bytes += b.size();
-        return b;
-    }
-    qint64 InputCount() const override { return m_inner->InputCount(); }
-    bool waitForBytes(int ms) override { return m_inner->waitForBytes(ms); }
-
-    qint64 bytes = 0;
-    int writes = 0;
-
-private:
-    std::unique_ptr<SerialPort> m_inner;
-};
-
-void ReadAllSettings(benchmark::State &state)
+// Reads all settings from vdevice paced at baud with a turnaround, counting
+// requests and bytes; the counters compare the time taken with the line time
+// of the same bytes (10 bits a byte, one turnaround per request).
+void readAll(benchmark::State &state, bool modbus, int baud, int turnaroundMs)
 {
     VDevice device;
-    if (!device.start("usb", {"--pace", QString::number(kBaud), "--turnaround", QString::number(kTurnaroundMs)})) {
+    if (!device.start(modbus ? "modbus" : "usb",
+                      {"--pace", QString::number(baud), "--turnaround", QString::number(turnaroundMs)})) {
         state.SkipWithError("vdevice did not start");
         return;
     }
-    DeviceRig rig(device);
-    rig.connection.settings.usbBitRate = QString::number(kBaud);
+    DeviceRig rig(device, modbus);
+    rig.connection.settings.usbBitRate = rig.connection.settings.modbusBitRate = QString::number(baud);
     rig.connection.settings.TimeOut = QStringLiteral("750"); // the program's default
-    auto counting = std::make_unique<CountingPort>(std::move(rig.port));
-    CountingPort *port = counting.get();
-    rig.port = std::move(counting);
-    rig.session = std::make_unique<DeviceSession>(*rig.port, *rig.clock, rig.connection, rig.dialogs, rig.host,
-                                                  rig.config);
+    CountingPort *port = countBytes<DeviceRig, DeviceSession>(rig);
+    if (modbus && !rig.load(QStringLiteral(DEVICE_PROFILES "/demo/settings.xml"))) {
+        state.SkipWithError("the demo settings did not load");
+        return;
+    }
     double measuredMs = 0;
     for (auto _ : state) {
         port->bytes = 0;
@@ -75,24 +43,38 @@ void ReadAllSettings(benchmark::State &state)
         rig.dialogs.answers = {DialogResult::YesAll};
         QElapsedTimer timer;
         timer.start();
-        rig.run([&] { rig.session->transfer.ReadSettings(); }, 60000);
+        rig.run([&] { rig.session->transfer.ReadSettings(); }, 120000);
         measuredMs = double(timer.nsecsElapsed()) / 1e6;
         if (!rig.session->transfer.outcome().done) {
             state.SkipWithError("the read did not complete");
             return;
         }
     }
-    const double lineMs = double(port->bytes) * 10 * 1000 / kBaud + double(port->writes) * kTurnaroundMs;
-    const double deferredMs = rig.connection.TimeOut();
+    const double lineMs = double(port->bytes) * 10 * 1000 / baud + double(port->writes) * turnaroundMs;
     state.counters["bytes"] = double(port->bytes);
     state.counters["requests"] = port->writes;
     state.counters["line_ms"] = lineMs;
-    state.counters["deferred_ms"] = deferredMs;
     state.counters["ratio"] = measuredMs / lineMs;
-    state.counters["ratio_without_deferred"] = (measuredMs - deferredMs) / lineMs;
+    if (!modbus) {
+        const double deferredMs = rig.connection.TimeOut();
+        state.counters["deferred_ms"] = deferredMs;
+        state.counters["ratio_without_deferred"] = (measuredMs - deferredMs) / lineMs;
+    }
+}
+
+void ReadAllSettings(benchmark::State &state)
+{
+    readAll(state, false, kBaud, kTurnaroundMs);
+}
+
+// Over Modbus (the identification's reads included), at (baud, turnaround ms).
+void ModbusReadAllSettings(benchmark::State &state)
+{
+    readAll(state, true, int(state.range(0)), int(state.range(1)));
 }
 
 BENCHMARK(ReadAllSettings)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ModbusReadAllSettings)->Args({115200, 5})->Args({9600, 20})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -77,8 +77,7 @@ void BinaryBlock(benchmark::State &state)
     const QByteArray block(1003, '\x5A');
     Bench b({block.left(512), block.mid(512)});
     for (auto _ : state) {
-        b.link.SetExpectedLength(block.size());
-        b.link.SendTextCommand("GETSMPLS 1 0", 19, false);
+        b.link.SendTextCommand("GETSMPLS 1 0", 19, false, Link::NoFlags, block.size());
         b.clock.advance(0);
     }
     benchmark::DoNotOptimize(b.handled);

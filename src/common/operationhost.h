@@ -12,6 +12,10 @@ public:
     virtual void SetControlsEnabled(bool enabled) = 0;
     // The end of every request chain: unlock, then run a queued operation.
     virtual void FinishOperation() = 0;
+    // The end of a failed chain (the link's FailChain, and nothing else):
+    // whoever started the operation learns here that it failed. It ends the
+    // operation as FinishOperation does; the window also stops auto-read.
+    virtual void FailOperation() { FinishOperation(); }
     // A status text, cleared after the given count of 500 ms ticks.
     virtual void ShowStatus(const QString &text, int ticks) = 0;
     // The steps of the coming progress; StepProgress with a text advances one

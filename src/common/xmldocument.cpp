@@ -199,7 +199,8 @@ bool XmlDocument::parseText(const QString &text, QString *error)
     // The declaration names Windows-1251, but the buffer handed over is UTF-8:
     // the text was decoded already, so the declaration is read and dropped.
     const pugi::xml_parse_result r =
-        m_doc->load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8);
+        m_doc->load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default | pugi::parse_doctype,
+                           pugi::encoding_utf8);
     if (!r || !m_doc->document_element()) {
         if (error)
             *error = r ? QStringLiteral("no root element") : QString::fromUtf8(r.description()) +
@@ -213,6 +214,15 @@ bool XmlDocument::parseText(const QString &text, QString *error)
 bool XmlDocument::isEmpty() const
 {
     return !m_doc->document_element();
+}
+
+bool XmlDocument::hasDoctype() const
+{
+    for (pugi::xml_node n = m_doc->first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_doctype)
+            return true;
+    }
+    return false;
 }
 
 void XmlDocument::clear()

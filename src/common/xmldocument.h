@@ -76,6 +76,8 @@ public:
     bool parseText(const QString &text, QString *error = nullptr);
 
     bool isEmpty() const;
+    // The text carried a document type declaration (kept apart, never applied).
+    bool hasDoctype() const;
     void clear();
     XmlNode root() const;
     // Replaces the whole document by a new root element.

@@ -9,15 +9,17 @@
 #include "link/identification.h"
 #include "link/link.h"
 #include "link/modbusrequest.h"
-#include "link/requestkinds.h"
 #include "settings/configuration.h"
 
 namespace {
 
+// The information query's request kinds: GETINFO, and the Modbus reads 1..7.
+enum : int { kGetInfo = 1, kInfoFirst = 2, kInfoLast = 7, kAddress = 8 };
+
 const QString kUnknown = QStringLiteral("---");
 const QString kNotConnected = QStringLiteral("Не подключено");
 
-// The Modbus reads: first register and count; kinds 1..7 in this order.
+// The Modbus reads: first register and count; kinds kInfoFirst..kAddress in this order.
 struct RegisterRead
 {
     int first;
@@ -41,18 +43,12 @@ QString registerText(const QByteArray &data)
 } // namespace
 
 DeviceInfo::DeviceInfo(Link &link, Identification &identification, QObject *parent)
-    : QObject(parent), m_link(link), m_identification(identification)
+    : QObject(parent), m_link(link), m_identification(identification), m_requests(link)
 {
     ClearInfo();
-    m_link.onTextReply(textkind::GetInfo, [this](const QString &reply) { onInfoReply(reply); });
-    for (int kind = binarykind::InfoFirst; kind <= binarykind::Address; ++kind)
-        m_link.onBinaryReply(kind, [this, kind](const QByteArray &reply) { onRegisters(kind, reply); });
-}
-
-void DeviceInfo::setFeatureStarter(int feature, std::function<void()> start)
-{
-    if (feature >= 1 && feature <= 5)
-        m_starters[feature] = std::move(start);
+    m_requests.onText(kGetInfo, [this](const QString &reply) { onInfoReply(reply); });
+    for (int kind = kInfoFirst; kind <= kAddress; ++kind)
+        m_requests.onBinary(kind, [this, kind](const QByteArray &reply) { onRegisters(kind, reply); });
 }
 
 QString DeviceInfo::caption(int row)
@@ -93,6 +89,18 @@ void DeviceInfo::ReadConfigurationInfo()
 
 void DeviceInfo::ShowDeviceInfo()
 {
+    m_then = nullptr;
+    query();
+}
+
+void DeviceInfo::Enter(DeviceContinuation then)
+{
+    m_then = std::move(then);
+    query();
+}
+
+void DeviceInfo::query()
+{
     m_link.host().SetControlsEnabled(false);
     ReadConfigurationInfo();
     QueryDeviceInfo();
@@ -110,25 +118,23 @@ void DeviceInfo::QueryDeviceInfo()
     m_link.trace().begin();
     Q_EMIT changed();
     if (m_link.connection().ModbusMode())
-        sendRegisterRead(binarykind::InfoFirst);
+        sendRegisterRead(kInfoFirst);
     else
-        m_link.SendTextCommand(QStringLiteral("GETINFO"), textkind::GetInfo);
+        m_requests.sendText(QStringLiteral("GETINFO"), kGetInfo);
 }
 
-// No device, or one that is not of the family: with a feature waiting, the
-// feature is dropped and its window told so.
+// No device, or one that is not of the family: a feature waiting is dropped,
+// and its operation fails through the one failure end.
 void DeviceInfo::notConnected()
 {
     m_device[0] = kNotConnected;
     Q_EMIT changed();
-    const int feature = m_identification.PendingFeature;
-    m_identification.PendingFeature = FeatureNone;
-    if (feature != FeatureNone) {
-        Q_EMIT featureDropped(feature);
-        m_link.dialogs().message(QStringLiteral("Поиск устройства"), QStringLiteral("Устройство не подключено"),
-                                 IconWarning);
+    if (!std::exchange(m_then, nullptr)) {
+        chain::Finish(m_link);
+        return;
     }
-    chain::Finish(m_link);
+    m_link.FailChain(false, QStringLiteral("Поиск устройства"), QStringLiteral("Устройство не подключено"),
+                     IconWarning);
 }
 
 void DeviceInfo::onInfoReply(const QString &reply)
@@ -154,19 +160,19 @@ void DeviceInfo::onInfoReply(const QString &reply)
 
 void DeviceInfo::sendRegisterRead(int kind)
 {
-    const RegisterRead &read = kReads[kind - binarykind::InfoFirst];
+    const RegisterRead &read = kReads[kind - kInfoFirst];
     const int address = m_link.connection().ModbusAddress();
-    m_link.SendModbusRequest(modbus::readHolding(address, read.first, read.count), kind);
+    m_requests.sendModbus(modbus::readHolding(address, read.first, read.count), kind);
 }
 
 // Every reply is checked for its function and byte count: an exception or a
 // reply of another shape shows "---" in its row, and the chain goes on.
 void DeviceInfo::onRegisters(int kind, const QByteArray &reply)
 {
-    const int row = kind - binarykind::InfoFirst + 2;
+    const int row = kind - kInfoFirst + 2;
     const bool readReply = reply.size() >= 3 && uchar(reply.at(1)) == 3;
     const int count = readReply ? uchar(reply.at(2)) : -1;
-    if (kind <= binarykind::InfoLast) {
+    if (kind <= kInfoLast) {
         m_device[row - 1] = readReply && count == 16 && reply.size() >= 19 ? registerText(reply.mid(3, 16)) : kUnknown;
         Q_EMIT changed();
         sendRegisterRead(kind + 1);
@@ -185,8 +191,8 @@ void DeviceInfo::complete()
 {
     m_lastOrderCode = m_device[1];
     Q_EMIT changed();
-    const int feature = m_identification.PendingFeature;
-    if (feature == FeatureNone) {
+    const DeviceContinuation then = std::exchange(m_then, nullptr);
+    if (!then) {
         chain::Finish(m_link);
         return;
     }
@@ -194,10 +200,8 @@ void DeviceInfo::complete()
     m_place.substation = m_device[5];
     m_place.connection = m_device[6];
     m_place.serial = m_device[2];
-    m_identification.PendingFeature = FeatureNone;
-    if (m_starters[feature])
-        m_starters[feature]();
-    else
-        chain::Finish(m_link);
+    const DeviceFacts facts{m_device[0], m_device[1], m_place.serial, m_place.object, m_place.substation,
+                            m_place.connection};
+    then(facts);
     ClearInfo();
 }

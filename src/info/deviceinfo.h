@@ -1,8 +1,10 @@
 #pragma once
 // The device information store: what the connected device says about itself
 // (the "Устройство" column) beside what the open configuration says (the
-// "Файл" column), the query that fills the device column, and the hand-over
-// to the feature that waited for it (PendingFeature).
+// "Файл" column), the query that fills the device column, and the device
+// entry: the same query with a feature's continuation run once it completes.
+#include "link/deviceentry.h"
+#include "link/linkrequests.h"
 #include "settings/configurationinfo.h"
 #include "settings/projectplaces.h"
 
@@ -24,8 +26,6 @@ public:
 
     // The configuration the file column is read from (none: nothing is read).
     void setConfiguration(const Configuration *config) { m_config = config; }
-    // What starts a pending feature (PendingFeature 1..5) once the information is complete.
-    void setFeatureStarter(int feature, std::function<void()> start);
     // The Modbus address, rate and parity follow the open configuration
     // (vlmctl switches this off when they were given on its command line).
     bool takeLinkParameters = true;
@@ -49,16 +49,18 @@ public:
     // Identify, then ask the device for its information; the reply handlers
     // complete it and start the pending feature.
     void QueryDeviceInfo();
-    // Operation 11 (and the settings transfers): lock, read the file column, query.
+    // Operation 11: lock, read the file column, query.
     void ShowDeviceInfo();
+    // The device entry of every feature: ShowDeviceInfo, then `then` with what
+    // the device said. No device of the family: "Устройство не подключено",
+    // the continuation is dropped and the chain fails (Link::FailChain).
+    void Enter(DeviceContinuation then);
 
 Q_SIGNALS:
     void changed();
-    // The pending feature was dropped (no device, or not a device of the
-    // family): its window resets its indicators and auto-read.
-    void featureDropped(int feature);
 
 private:
+    void query();
     void onInfoReply(const QString &reply);
     void onRegisters(int kind, const QByteArray &reply);
     void sendRegisterRead(int kind);
@@ -67,8 +69,9 @@ private:
 
     Link &m_link;
     Identification &m_identification;
+    LinkRequests m_requests;
     const Configuration *m_config = nullptr;
-    std::function<void()> m_starters[6];
+    DeviceContinuation m_then; // the feature waiting for the information
     QString m_device[kRows];
     ConfigurationInfo m_file;
     DevicePlace m_place;

@@ -30,8 +30,6 @@ QByteArray passwordFrame(int address, const QByteArray &password)
                          modbus::bytes({4}) + password);
 }
 
-const QString kSearchCaption = QStringLiteral("Поиск устройства");
-
 } // namespace
 
 bool isCommandArgument(const QString &text)
@@ -178,57 +176,6 @@ QString Identification::identifyWithAccess(bool needWrite)
         name = IdentifyDevice();
     }
     return name;
-}
-
-bool Identification::ConfirmDevice(const Target &target)
-{
-    DeviceName = DeviceNameFor(DocSettings);
-    DialogResult = 3;
-    DialogService &dialogs = m_link.dialogs();
-    const QString name = identifyWithAccess(!target.reading);
-    if (m_link.connection().ModbusMode() && !target.configurationOpen) {
-        dialogs.message(kSearchCaption,
-                        QStringLiteral("Для подключения через MODBUS нужно открыть соответсвующую конфигурацию"),
-                        IconWarning);
-        return false;
-    }
-    if (name.isEmpty()) {
-        dialogs.message(kSearchCaption,
-                        QStringLiteral("Устройство не обнаружено. Проверте подключение и/или настройки порта"),
-                        IconWarning);
-        return false;
-    }
-    bool match = target.configurationOpen && name == DeviceName;
-    const QString mismatch = QStringLiteral("Открытая конфигурация не совпадает\nс подключенным устройством!");
-    const bool codesDiffer = target.configurationOrderCode != target.deviceOrderCode;
-    const QString codeMessage =
-        QStringLiteral("Код заказа устройства не совпадает\nс кодом заказа открытой конфигурации");
-    const QString question = QStringLiteral("Подключено устройство: ") + name + QLatin1Char('\n');
-    if (target.reading) {
-        if (!m_link.connection().ModbusMode() || match) {
-            if (match && codesDiffer) {
-                dialogs.message(kSearchCaption, codeMessage, IconWarning);
-                match = false;
-            }
-            DialogResult = vlmResultCode(dialogs.ShowDialog(kSearchCaption, question + QStringLiteral("Считать данные?"),
-                                                            IconQuestion, ButtonsYesCancel, true, match));
-        } else {
-            dialogs.message(kSearchCaption, mismatch, IconWarning);
-        }
-    } else if (WriteAccess != 0) {
-        if (!match)
-            dialogs.message(kSearchCaption, mismatch, IconWarning);
-        else if (codesDiffer)
-            dialogs.message(kSearchCaption, codeMessage, IconWarning);
-        else
-            DialogResult = vlmResultCode(dialogs.ShowDialog(
-                kSearchCaption, question + QStringLiteral("Записать данные?"), IconQuestion, ButtonsYesCancel, true, true));
-    }
-    if (DialogResult == 3 || DialogResult == 2)
-        return false;
-    DeviceName = name;
-    expectDevice(name);
-    return true;
 }
 
 QString Identification::DeviceNameFor(int document) const

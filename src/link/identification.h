@@ -1,7 +1,6 @@
 #pragma once
 // Who is on the line: the device type name, its write access and the
-// password, the automatic port search, and the check that the connected
-// device fits the open settings before they are read or written.
+// password, and the automatic port search.
 //
 // It also fills the link's identification inside retries: a resend goes out
 // only when the device named at the start of that chain still answers.
@@ -13,16 +12,6 @@ class Link;
 
 // Slots of DocumentDeviceNames (1-based as the documents are numbered).
 enum DocumentSlot : int { DocSettings = 1, DocMeasurements = 2, DocEvents = 3, DocRecorder = 4 };
-
-// PendingFeature values: what starts once the device information has arrived.
-enum PendingFeatureValue : int {
-    FeatureNone = 0,
-    FeatureMeasurements = 1,
-    FeatureEvents = 2,
-    FeatureRecorder = 3,
-    FeatureWriteSettings = 4,
-    FeatureReadSettings = 5,
-};
 
 // A text that may stand inside a command line: no line feed, no carriage
 // return, no double quote (it would end the line or the quoted argument).
@@ -42,19 +31,6 @@ public:
     // missing, ask for the password and identify again. Empty: no device.
     QString identifyWithAccess(bool needWrite);
 
-    // What ConfirmDevice needs of the open configuration.
-    struct Target
-    {
-        bool reading = true;
-        bool configurationOpen = false;
-        QString configurationOrderCode; // the file column's order code
-        QString deviceOrderCode;        // the one the device reported
-    };
-    // Identifies, checks the device against the open configuration and asks
-    // whether to go on. True to go on; DialogResult then says 0 all menus or
-    // 1 the current one.
-    bool ConfirmDevice(const Target &target);
-
     // The document's device name, else the first other one that is known.
     QString DeviceNameFor(int document) const;
     void setDocumentDeviceName(int document, const QString &name);
@@ -70,8 +46,6 @@ public:
     QString DocumentDeviceNames[4];
     QString DevicePassword;
     quint16 WriteAccess = 0;
-    int PendingFeature = FeatureNone;
-    int DialogResult = 3;
 
 Q_SIGNALS:
     // The automatic search found the device on another port.

@@ -204,15 +204,20 @@ void Link::ConnectionFailed(bool dataError)
     ReleasePort();
     if (m_pending == 0)
         return;
-    m_pending = 0;
+    FailChain(dataError, QStringLiteral("Ошибка соединения"),
+              dataError ? QStringLiteral("Ошибка данных") : QStringLiteral("Устройство не отвечает"), IconError);
+}
+
+void Link::FailChain(bool dataError, const QString &caption, const QString &text, int icon)
+{
+    Cancel();
     if (m_trace.TraceActive)
         m_trace.FlushTrace();
-    m_dialogs.ShowDialog(QStringLiteral("Ошибка соединения"),
-                         dataError ? QStringLiteral("Ошибка данных") : QStringLiteral("Устройство не отвечает"),
-                         IconError);
+    if (!text.isEmpty())
+        m_dialogs.ShowDialog(caption, text, icon);
     m_host.StepProgress(QString());
-    m_host.SetControlsEnabled(true);
     Q_EMIT chainAbandoned(dataError);
+    m_host.FailOperation();
 }
 
 void Link::Cancel()
@@ -221,9 +226,9 @@ void Link::Cancel()
     m_pending = 0;
 }
 
-bool Link::Cancel(int first, int last)
+bool Link::CancelOwned(int owner)
 {
-    if (m_pending == 0 || m_pending < first || m_pending > last)
+    if (m_pending == 0 || m_pending / kKindsPerOwner != owner)
         return false;
     Cancel();
     return true;

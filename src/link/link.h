@@ -3,10 +3,11 @@
 // Modbus RTU, its reply routed by kind to the handler a feature registered,
 // the reply timer with its retries, and the common failure path.
 //
-// A feature chain: register handlers once (onTextReply / onBinaryReply), start
-// with chain::Start, send the first request, send the next one from each
-// handler, end with chain::Finish. A missing reply ends it through
-// ConnectionFailed, which emits chainAbandoned so feature windows reset.
+// A feature chain: register handlers once through the feature's own
+// LinkRequests, start with chain::Start, send the first request, send the next
+// one from each handler, end with chain::Finish. A missing reply ends it
+// through ConnectionFailed, the one failure end: chainAbandoned lets the
+// features reset, then the operation host is told once (FailOperation).
 #include "link/linkclock.h"
 #include "link/linktrace.h"
 
@@ -39,13 +40,13 @@ public:
     };
     Q_DECLARE_FLAGS(SendFlags, SendFlag)
 
-    // A command line; textReply false: the reply is a binary block of the
-    // length given by SetExpectedLength just before (or up to 1000 bytes).
-    void SendTextCommand(const QString &command, int kind, bool textReply = true, SendFlags flags = NoFlags);
+    // A command line; textReply false: the reply is a binary block of
+    // expectedLength bytes (0: up to 1000 bytes).
+    void SendTextCommand(const QString &command, int kind, bool textReply = true, SendFlags flags = NoFlags,
+                         int expectedLength = 0);
     // A Modbus frame without its checksum; the expected reply length follows
-    // from its function and quantity.
-    void SendModbusRequest(const QByteArray &frame, int kind, SendFlags flags = NoFlags);
-    void SetExpectedLength(int count) { m_nextExpected = count; }
+    // from its function and quantity, else expectedLength is used.
+    void SendModbusRequest(const QByteArray &frame, int kind, SendFlags flags = NoFlags, int expectedLength = 0);
 
     // The blocking exchanges of identification. traceAs, when given, is
     // recorded in the trace instead of what is sent (a password).
@@ -68,12 +69,24 @@ public:
     void DispatchBinaryReply(const QByteArray &reply);
 
     // The common failure path: release the port and, unless the request was
-    // already cancelled or handled, report and unlock.
+    // already cancelled or handled, report and fail the chain.
     void ConnectionFailed(bool dataError);
-    // A feature window closes: the pending request is dropped for good.
+    // The one failure end of a chain, whoever started it: the request is
+    // dropped, the trace written, the message shown (none when text is empty),
+    // the progress reset, the features told (chainAbandoned), and then the
+    // operation host ends the operation as failed, once.
+    void FailChain(bool dataError, const QString &caption = QString(), const QString &text = QString(),
+                   int icon = 0);
+    // Closing: the pending request is dropped for good, whoever owns it.
     void Cancel();
-    // Cancels only when the pending kind lies in first..last.
-    bool Cancel(int first, int last);
+
+    // Request kinds are numbered by each owner (a feature's LinkRequests) from
+    // 1; the link keeps them apart as owner * kKindsPerOwner + kind. Kinds
+    // given to the link directly belong to no owner (owner 0).
+    static constexpr int kKindsPerOwner = 1000;
+    int addOwner() { return ++m_owners; }
+    // Cancels the pending request only when it belongs to owner.
+    bool CancelOwned(int owner);
 
     // The identification inside a retry: reopen the port and say whether the
     // expected device answered. The default only reopens the port.
@@ -96,8 +109,9 @@ public:
     LinkClock &clock() { return m_clock; }
 
 Q_SIGNALS:
-    // A chain ended abnormally (ConnectionFailed, or "Нет" to the checksum
-    // question): feature windows reset their progress and auto-read.
+    // A chain ended abnormally (FailChain: a lost connection, "Нет" to the
+    // checksum question, no device for a feature): the features reset their
+    // state; the operation host is told right after.
     void chainAbandoned(bool dataError);
     void portReleased();
 
@@ -146,7 +160,7 @@ private:
     bool m_framing = false;     // a Modbus framing error: the rest is ignored
     bool m_inSync = false;      // a blocking exchange reads the port itself
     int m_expected = 0;
-    int m_nextExpected = 0;
+    int m_owners = 0;
     QString m_commandText;
     QByteArray m_command;       // the line sent, with its line feed
     QByteArray m_frame;         // the Modbus frame sent, with its checksum

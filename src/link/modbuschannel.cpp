@@ -8,17 +8,13 @@
 #include "link/modbusframe.h"
 #include "link/serialport.h"
 
-void Link::SendModbusRequest(const QByteArray &frame, int kind, SendFlags flags)
+void Link::SendModbusRequest(const QByteArray &frame, int kind, SendFlags flags, int expectedLength)
 {
     beginRequest(kind, flags);
     m_mode = Mode::Modbus;
-    // A function the table does not know keeps the length given before, if any.
+    // A function the table does not know takes the length given with it.
     const int expected = modbus::expectedReplyLength(frame);
-    if (expected > 0)
-        m_expected = expected;
-    else if (m_nextExpected > 0)
-        m_expected = m_nextExpected;
-    m_nextExpected = 0;
+    m_expected = expected > 0 ? expected : expectedLength;
     m_frame = withModbusCrc(frame);
     sendFirst();
 }
@@ -73,14 +69,7 @@ void Link::checksumQuestion(const QByteArray &reply)
         DispatchBinaryReply(reply);
         return;
     }
-    // Abandoned as a failed connection is, without its message.
-    stopRequest();
-    m_pending = 0;
-    if (m_trace.TraceActive)
-        m_trace.FlushTrace();
-    m_host.StepProgress(QString());
-    m_host.FinishOperation();
-    Q_EMIT chainAbandoned(true);
+    FailChain(true); // as a failed connection is, without its message
 }
 
 Link::SyncReply Link::ExchangeModbusSync(const QByteArray &frame, int replyLength, const QByteArray &traceAs)

@@ -22,12 +22,11 @@ QString replyLine(QByteArray line)
 
 } // namespace
 
-void Link::SendTextCommand(const QString &command, int kind, bool textReply, SendFlags flags)
+void Link::SendTextCommand(const QString &command, int kind, bool textReply, SendFlags flags, int expectedLength)
 {
     beginRequest(kind, flags);
     m_mode = textReply ? Mode::Text : Mode::TextBinary;
-    m_expected = textReply ? 0 : m_nextExpected;
-    m_nextExpected = 0;
+    m_expected = textReply ? 0 : expectedLength;
     m_commandText = command;
     m_command = cp1251::encode(command) + '\n';
     sendFirst();

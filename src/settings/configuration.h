@@ -166,6 +166,7 @@ private:
     friend class Interdependencies;
     SettingRow &rowRef(RowRef r) { return m_menus[r.menu].rows[r.row]; }
     void notifyRow(RowRef r);
+    void renumberRows(int menu); // 0-based
     void markChangedQuiet(RowRef r);
     bool setupSetting(RowRef r, const TXMLdata &data, bool firstTime);
     bool setupStatic(RowRef r, const TXMLdata &data);
@@ -196,6 +197,7 @@ private:
     bool m_linksFailed = false;
     int m_currentMenu = 0;
     bool m_quiet = false;        // no row signals while a document is read
+    LoadMode m_loadMode = File;  // where the values being taken come from
     QList<RowRef> m_propagating; // rows whose change is being propagated
     QString m_loadError;
 };

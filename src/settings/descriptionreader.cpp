@@ -310,7 +310,6 @@ bool DescriptionReader::readMenu(const XmlNode &smenu)
             return fail(QStringLiteral("S \"%1\": the type of a re-read row changed").arg(d.name));
         row.menuNumber = c.m_currentMenu;
         row.rowNumber = currentRow;
-        row.shownNumber = currentRow;
         row.lineType = type;
         row.name = d.name;
         row.id = quint32(d.id);
@@ -322,6 +321,8 @@ bool DescriptionReader::readMenu(const XmlNode &smenu)
     }
     if (!pageReady)
         return fail(QStringLiteral("SMENU without name and note"));
+    // A re-read keeps the rows hidden by the links, and their numbering.
+    c.renumberRows(c.m_currentMenu - 1);
     if (menu->rows.isEmpty())
         menu->is.MenuKind = MenuUnset;
     return true;
@@ -330,12 +331,16 @@ bool DescriptionReader::readMenu(const XmlNode &smenu)
 bool Configuration::LoadDescription(const XmlDocument &document, LoadMode mode)
 {
     m_loadError.clear();
+    m_loadMode = mode;
     if (mode != Reread)
         setPagesShown(false);
     const bool quietBefore = m_quiet;
     m_quiet = true;
     DescriptionReader reader(*this);
-    const bool ok = reader.readRoot(document.root());
+    // A settings description never carries a DTD; entities it declared would
+    // stay in the values as literal text.
+    const bool ok = document.hasDoctype() ? reader.fail(QStringLiteral("a document type declaration"))
+                                          : reader.readRoot(document.root());
     m_quiet = quietBefore;
     // A re-read refreshes one page's rows in place; anything else builds pages.
     if (mode == Reread && m_currentMenu >= 1 && m_currentMenu <= m_menus.size()) {

@@ -16,13 +16,10 @@ struct Scratch
     RowRef ref;
 };
 
-const char *providerKind(TLineType type)
+// The kind named when a circle of links is refused.
+const char *cycleKind(TLineType type)
 {
-    switch (type) {
-    case Fsel: return "Sel";
-    case FmsrInp: return "ListSel";
-    default: return "msrInp";
-    }
+    return type == Fsel ? "Sel" : "msrInp";
 }
 
 double factorText(const QString &text)
@@ -73,20 +70,24 @@ private:
     friend class Configuration;
 };
 
-// A provider that depends, through its own providers, on the row itself would
-// make every change chase its tail.
+// Links along which a change goes on to a row of the same kind, and from
+// there on: a "sel" limiting a "sel", a "phases" providing for a "phases".
+// A circle of these would make every change chase its tail. Other links end
+// after one step (an input and its list selection name each other by design).
 bool Interdependencies::noCycles()
 {
     enum Color : quint8 { White, Grey, Black };
     QHash<quint64, Color> color;
     auto key = [](RowRef r) { return (quint64(quint32(r.menu)) << 32) | quint32(r.row); };
+    auto recurses = [](TLineType type) { return type == Fsel || type == Fphases; };
     std::function<bool(RowRef)> visit = [&](RowRef r) {
         color[key(r)] = Grey;
+        const TLineType type = config.row(r).lineType;
         for (quint32 id : config.row(r).ProviderIds) {
             if (id == 0)
                 continue;
             const SettingRef p = config.FindSetting(id);
-            if (p.lineType == Fvoid)
+            if (p.lineType != type)
                 continue;
             const Color c = color.value(key(p.ref), White);
             if (c == Grey || (c == White && !visit(p.ref)))
@@ -98,8 +99,10 @@ bool Interdependencies::noCycles()
     for (int m = 0; m < config.MenuCount(); ++m) {
         for (int r = 0; r < config.menu(m).rows.size(); ++r) {
             const RowRef ref{m, r};
-            if (color.value(key(ref), White) == White && !visit(ref))
-                return error(QLatin1String(providerKind(config.row(ref).lineType)));
+            if (!recurses(config.row(ref).lineType) || color.value(key(ref), White) != White)
+                continue;
+            if (!visit(ref))
+                return error(QLatin1String(cycleKind(config.row(ref).lineType)));
         }
     }
     return true;
@@ -414,21 +417,20 @@ void Configuration::ShowRow(int m, int r, bool visible)
 {
     if (!contains(RowRef{m, r}) || m_menus.at(m).rows.at(r).visible == visible)
         return;
-    QList<SettingRow> &rows = m_menus[m].rows;
-    rows[r].visible = visible;
-    int number = 0;
-    for (int k = r - 1; k >= 0; --k) {
-        if (rows.at(k).visible) {
-            number = rows.at(k).shownNumber;
-            break;
-        }
-    }
-    for (int k = r; k < rows.size(); ++k) {
-        if (rows.at(k).visible)
-            rows[k].shownNumber = ++number;
-    }
+    m_menus[m].rows[r].visible = visible;
+    renumberRows(m);
     if (!m_quiet)
         Q_EMIT menuLayoutChanged(m);
+}
+
+// Rows are numbered as the user sees them: the visible ones, from 1.
+void Configuration::renumberRows(int m)
+{
+    int number = 0;
+    for (SettingRow &row : m_menus[m].rows) {
+        if (row.visible)
+            row.shownNumber = ++number;
+    }
 }
 
 // ---- Order code.

@@ -147,8 +147,11 @@ void Configuration::msrInpChanged(RowRef ref)
     if (committed.isEmpty())
         return;
     const QString current = row(ref).lists[0].text();
+    // A refilled list that kept its input still offers it to the phases:
+    // putting it back and then removing the committed one would take a live
+    // input away from them.
     for (RowRef x : row(ref).PhaseUsers) {
-        for (int j = 0; j < row(x).phaseCount; ++j) {
+        for (int j = 0; j < row(x).phaseCount && current != committed; ++j) {
             AddRemItem(x, j, plus(current));
             AddRemItem(x, j, minus(committed));
         }

@@ -50,25 +50,37 @@ QString SettingRow::rangeLabel() const
            QLatin1Char(')');
 }
 
-void SettingRow::NewVarControl()
+QString SettingRow::shownValue() const
 {
-    bool ok = false;
-    const double typed = numbers::parseDouble(editorText, &ok);
-    // What the row shows is what travels: round first, then go back to the
-    // unscaled value.
-    if (ok)
-        value = numbers::roundHalfEven(typed, pr) / Scale;
+    return RoundVal(pr, value * Scale);
+}
+
+void SettingRow::limitValue()
+{
     if (!(value >= min))
         value = min;
     if (value > max)
         value = max;
-    editorText = RoundVal(pr, value * Scale);
+}
+
+void SettingRow::NewVarControl()
+{
+    bool ok = false;
+    const double typed = numbers::parseDouble(editorText, &ok);
+    // Only a value the user typed is rounded to what the row shows; the text
+    // the row shows already stands for the exact stored value.
+    if (ok && editorText != shownValue())
+        value = numbers::roundHalfEven(typed, pr) / Scale;
+    limitValue();
+    editorText = shownValue();
 }
 
 void SettingRow::showScaledValue()
 {
-    editorText = numbers::format(value * Scale);
-    NewVarControl();
+    // A loaded or rescaled value is kept exactly as stored: the editor rounds
+    // it for the eye only.
+    limitValue();
+    editorText = shownValue();
     // The value as loaded is shown in the same scale as the editor, or the two
     // boxes would disagree on an unchanged setting.
     currentValue[0] = RoundVal(pr, qBound(min, loadedValue, max) * Scale);

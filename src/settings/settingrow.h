@@ -74,11 +74,15 @@ struct SettingRow
     // Float: the step label (1 / 10^pr) and the range label "(min .. max)" scaled.
     QString stepLabel() const;
     QString rangeLabel() const;
+    // The stored value as the editor shows it: scaled, rounded to pr decimals.
+    QString shownValue() const;
     // Takes the editor's text as the new value, limits it and reformats it;
-    // a text that is not a number keeps the stored value.
+    // a text that is not a number, or the text shown already, keeps the
+    // stored value. A typed value is rounded to pr decimals first.
     void NewVarControl();
-    // Shows the stored value scaled, then NewVarControl.
+    // Shows the stored value scaled, without rounding the value itself.
     void showScaledValue();
+    void limitValue();
 
     // Bit field: box p (1-based, left to right) and its bit; the boxes' text.
     int bitOfBox(int box) const;

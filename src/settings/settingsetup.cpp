@@ -6,6 +6,8 @@
 
 #include "common/numbers.h"
 
+#include <cmath>
+
 namespace {
 
 QList<quint32> toIds(const QList<qint64> &in)
@@ -50,6 +52,13 @@ bool readValue16(const QString &V, qint64 lo, qint64 &out)
     return out >= lo && out <= 0xFFFF;
 }
 
+// A phase's position is "Нет" (0) or one of the inputs that phase offers.
+template <typename List>
+bool phaseOffers(const List &PLI, qint64 PV, int phase, qint64 position)
+{
+    return position == 0 || PLI.mid(phase * PV, PV).contains(position);
+}
+
 } // namespace
 
 bool Configuration::setupSetting(RowRef r, const TXMLdata &d, bool firstTime)
@@ -62,6 +71,9 @@ bool Configuration::setupSetting(RowRef r, const TXMLdata &d, bool firstTime)
         UnChange(r);
         return true;
     }
+    // The name comes with its bit digits on every load (a re-read too).
+    if (type == Fbitfield)
+        splitBitName(rowRef(r));
     if (!checkValue(row(r), d.V))
         return false;
     applyValue(r, d.V);
@@ -96,7 +108,6 @@ bool Configuration::setupStatic(RowRef r, const TXMLdata &d)
         row.LSBFirst = int(d.LSBFirst);
         row.captionList = d.L;
         row.defaultNumber = double(numbers::parseInt(d.D));
-        splitBitName(row);
         break;
     case Fphases:
         if (!setupPhases(r, d))
@@ -138,11 +149,15 @@ bool Configuration::setupStatic(RowRef r, const TXMLdata &d)
     return true;
 }
 
-// What a value must be before it is taken from a description.
+// What a value must be before it is taken from a description. A device's
+// value must also be one the row can hold as it is: a threshold inside its
+// range, a signal the list knows. Taking it otherwise would show, and write
+// back, another value than the device holds. Files keep the old leniency.
 bool Configuration::checkValue(const SettingRow &row, const QString &V) const
 {
     qint64 v = 0;
     bool clean = true;
+    const bool device = m_loadMode != File;
     switch (row.lineType) {
     case Fsel:
         // A list without choices has no position to name.
@@ -151,8 +166,17 @@ bool Configuration::checkValue(const SettingRow &row, const QString &V) const
     case FlistSel:
         return readValue16(V, -1, v) && (row.enumLists.isEmpty() || (v >= 0 && v < row.enumLists.size()));
     case Fdiscrete:
+        return readValue16(V, 0, v) && (!device || v == 0 || m_discSel.isEmpty() ||
+                                        m_discSel.signalEntry(quint16(v)) > 0);
     case FmsrInp:
         return readValue16(V, 0, v);
+    case Ffloat: {
+        if (!device)
+            return true;
+        const double x = numbers::parseDouble(V);
+        const double slack = 1e-9 * qMax(1.0, std::fabs(row.max - row.min));
+        return x >= row.min - slack && x <= row.max + slack;
+    }
     case Fstring:
     case ForderCode:
         cleanTextValue(V, &clean);
@@ -180,6 +204,10 @@ bool Configuration::setupPhases(RowRef r, const TXMLdata &d)
     }
     for (qint64 p : d.PLS) {
         if (p < 0 || (p > 0 && p >= m_analogSel.size()))
+            return false;
+    }
+    for (int j = 0; m_loadMode != File && j < d.PLS.size(); ++j) {
+        if (!phaseOffers(d.PLI, d.PV, j, d.PLS.at(j)))
             return false;
     }
     row.phaseCount = int(d.PC);
@@ -287,15 +315,21 @@ bool Configuration::DecodeRegisterValue(RowRef r, const QByteArray &reply)
         return false;
     const quint16 reg = quint16((quint8(data.at(0)) << 8) | quint8(data.at(1)));
     SettingRow &row = rowRef(r);
+    // The register in the description's form, checked as a device's value.
+    auto apply = [&](const QString &V) {
+        const LoadMode before = m_loadMode;
+        m_loadMode = Reread;
+        const bool fits = checkValue(row, V);
+        m_loadMode = before;
+        if (fits)
+            applyValue(r, V);
+        return fits;
+    };
     switch (row.lineType) {
     case Fsel:
-        if (byteCount != 2)
-            return false;
-        applyValue(r, QString::number(reg));
-        return true;
+        return byteCount == 2 && apply(QString::number(reg));
     case Ffloat:
-        applyValue(r, numbers::format(floatFromRegister(reg, row.pr, row.min < 0) / row.Scale));
-        return true;
+        return apply(numbers::format(floatFromRegister(reg, row.pr, row.min < 0) / row.Scale));
     case Fstring: {
         if (data.size() < 16)
             return false;
@@ -311,12 +345,11 @@ bool Configuration::DecodeRegisterValue(RowRef r, const QByteArray &reply)
     case Fdiscrete:
     case FmsrInp:
     case FlistSel:
-        applyValue(r, QString::number(reg));
-        return true;
+        return apply(QString::number(reg));
     case Fphases: {
         const QList<int> positions = unpackPhases(reg, row.phaseCount);
         for (int j = 0; j < row.phaseCount; ++j) {
-            if (positions.at(j) >= m_analogSel.size() && positions.at(j) != 0)
+            if (positions.at(j) >= m_analogSel.size() || !phaseOffers(row.PLI, row.PV, j, positions.at(j)))
                 return false;
         }
         for (int j = 0; j < row.phaseCount; ++j) {

@@ -2,6 +2,7 @@
 
 #include "configuration.h"
 #include "configurationinfo.h"
+#include "valuecodec.h"
 
 #include "common/codec.h"
 #include "common/numbers.h"
@@ -108,9 +109,9 @@ QString rowValue(const SettingRow &row, bool map)
     case Ffloat: {
         if (!map)
             return row.editorText;
-        const double p = std::pow(10.0, row.pr);
-        return QStringLiteral("F1       ") + numbers::format(numbers::roundHalfEven(row.min * p)) +
-               QStringLiteral("..") + numbers::format(numbers::roundHalfEven(row.max * p));
+        // The range the register carries: the shown limits x 10^pr.
+        return QStringLiteral("F1       ") + numbers::format(floatRegisterNumber(row, row.min)) +
+               QStringLiteral("..") + numbers::format(floatRegisterNumber(row, row.max));
     }
     case Fstring: return map ? QStringLiteral("ASCII") : row.editorText;
     case Fbitfield: return map ? QStringLiteral("F4") : row.boxesText();

@@ -60,6 +60,16 @@ quint16 floatRegister(double shown, int pr, bool signedRegister, bool *ok)
     return quint16(qint64(scaled) & 0xFFFF);
 }
 
+double floatShown(const SettingRow &row, double stored)
+{
+    return numbers::roundHalfEven(stored * row.Scale, row.pr);
+}
+
+double floatRegisterNumber(const SettingRow &row, double stored)
+{
+    return numbers::roundHalfEven(floatShown(row, stored) * std::pow(10.0, row.pr));
+}
+
 double floatFromRegister(quint16 reg, int pr, bool signedRegister)
 {
     const double raw = signedRegister ? double(qint16(reg)) : double(reg);
@@ -146,7 +156,7 @@ RegisterWrite registerWrite(const Configuration &config, RowRef r)
         break;
     case Ffloat: {
         bool fits = false;
-        const double shown = numbers::roundHalfEven(row.value * row.Scale, row.pr);
+        const double shown = floatShown(row, row.value);
         out.registers = {floatRegister(shown, row.pr, row.min < 0, &fits)};
         if (!fits) {
             out.registers.clear();

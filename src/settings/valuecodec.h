@@ -44,10 +44,14 @@ QString stringFromBytes(const QByteArray &bytes);
 // A float's register: round(shown x 10^pr); ok is false when it does not fit
 // 16 bits (signed when the row's minimum is negative, else unsigned).
 quint16 floatRegister(double shown, int pr, bool signedRegister, bool *ok);
+struct SettingRow;
+// A float's stored value as shown (scaled, rounded to pr decimals), and the
+// number its register carries for it: the shown value x 10^pr.
+double floatShown(const SettingRow &row, double stored);
+double floatRegisterNumber(const SettingRow &row, double stored);
 // And back: signed when the row's minimum is negative.
 double floatFromRegister(quint16 reg, int pr, bool signedRegister);
 
-struct SettingRow;
 // The AnalogSel position a phase's choice stands for: the described position,
 // so that two inputs of the same name stay apart; 0 for "Нет".
 int phasePosition(const SettingRow &row, int phase, const QStringList &analogSel);

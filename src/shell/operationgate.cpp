@@ -78,6 +78,13 @@ void OperationGate::FinishOperation()
         armAutoRead(kPollPeriodMs);
 }
 
+void OperationGate::FailOperation()
+{
+    setAutoRead(AutoReadKind::Measurements, false);
+    setAutoRead(AutoReadKind::Events, false);
+    FinishOperation();
+}
+
 void OperationGate::ScheduleAutoRead()
 {
     m_polling = false;

@@ -73,6 +73,9 @@ public:
     // OperationHost.
     void SetControlsEnabled(bool enabled) override;
     void FinishOperation() override;
+    // A failed chain (lost connection, no device): automatic reading stops,
+    // then the operation or poll in flight ends as any other does.
+    void FailOperation() override;
     void ShowStatus(const QString &text, int ticks) override;
     void SetProgressMaximum(int maximum) override;
     void StepProgress(const QString &text) override;

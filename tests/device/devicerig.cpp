@@ -80,6 +80,12 @@ void TestHost::FinishOperation()
         onEnd();
 }
 
+void TestHost::FailOperation()
+{
+    ++failures;
+    FinishOperation();
+}
+
 void TestHost::StepProgress(const QString &text)
 {
     if (text.isEmpty())
@@ -112,21 +118,17 @@ bool DeviceRig::run(const std::function<void()> &start, int limitMs)
 {
     QEventLoop loop;
     bool ended = false;
-    lost = false;
+    const int failures = host.failures;
     host.onEnd = [&] {
         ended = true;
         loop.quit();
     };
-    const auto connection = QObject::connect(&session->link, &Link::chainAbandoned, &loop, [&] {
-        ended = lost = true;
-        loop.quit();
-    });
     QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
     start();
     if (!ended)
         loop.exec();
-    QObject::disconnect(connection);
     host.onEnd = nullptr;
+    lost = host.failures > failures;
     return ended;
 }
 

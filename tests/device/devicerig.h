@@ -4,7 +4,7 @@
 // own device session over the real serial port code.
 #include "common/dialogservice.h"
 #include "common/operationhost.h"
-#include "info/devicesession.h"
+#include "shell/devicesession.h"
 #include "link/connection.h"
 #include "link/serialport.h"
 #include "settings/configuration.h"
@@ -49,11 +49,13 @@ class TestHost : public OperationHost
 {
 public:
     int finishes = 0;
+    int failures = 0; // of those finishes, the failed chains
     bool enabled = true;
     int maximum = 0, position = 0;
     QStringList statuses;
     void SetControlsEnabled(bool on) override { enabled = on; }
     void FinishOperation() override;
+    void FailOperation() override;
     void ShowStatus(const QString &text, int) override { statuses.append(text); }
     void SetProgressMaximum(int m) override { maximum = m; position = 0; }
     void StepProgress(const QString &text) override;
@@ -68,9 +70,10 @@ public:
     explicit DeviceRig(VDevice &device, bool modbus = false);
     ~DeviceRig();
 
-    // Runs start() until the chain ends (FinishOperation or a lost connection); false on a hang.
+    // Runs start() until the operation ends (FinishOperation, or FailOperation
+    // for a failed chain); false on a hang.
     bool run(const std::function<void()> &start, int limitMs = 20000);
-    bool lost = false;
+    bool lost = false; // the last run ended through the failure end
     // Loads a settings file into the configuration (interdependencies computed).
     bool load(const QString &path);
 

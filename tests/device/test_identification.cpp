@@ -2,10 +2,10 @@
 #include "devicerig.h"
 
 #include "common/codec.h"
+#include "link/chain.h"
 #include "settings/projectplaces.h"
 
 #include <QDir>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,6 +44,9 @@ private Q_SLOTS:
     void passwordLoop();
     void cancelledPassword();
     void noDeviceDropsPendingFeature();
+    void entryRunsFeatureOnce_data();
+    void entryRunsFeatureOnce();
+    void cancelledConfirmationRunsNothing();
     void retryRecoversIncompleteReply();
     void modbusExceptionShowsDashes();
     void infoWithoutFamilyDropsFeature();
@@ -131,14 +134,68 @@ void TestDeviceIdentification::noDeviceDropsPendingFeature()
     QVERIFY(device.start("usb"));
     DeviceRig rig(device);
     device.stop();
-    QSignalSpy dropped(&rig.session->info, &DeviceInfo::featureDropped);
-    rig.session->identification.PendingFeature = FeatureEvents;
-    QVERIFY(rig.run([&] { rig.session->info.ShowDeviceInfo(); }));
+    bool ran = false;
+    QVERIFY(rig.run([&] { rig.session->enterDevice([&](const DeviceFacts &) { ran = true; }); }));
     QCOMPARE(rig.session->info.deviceRow(1), QStringLiteral("Не подключено"));
     QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Устройство не подключено"));
-    QCOMPARE(dropped.count(), 1);
-    QCOMPARE(rig.session->identification.PendingFeature, int(FeatureNone));
+    QVERIFY(!ran); // the feature is dropped
+    QVERIFY(rig.lost);
+    QCOMPARE(rig.host.finishes, 1);
+    // The next information query has no feature waiting.
+    QVERIFY(rig.run([&] { rig.session->ShowDeviceInfo(); }));
+    QVERIFY(!ran);
     QVERIFY(rig.host.enabled);
+}
+
+void TestDeviceIdentification::entryRunsFeatureOnce_data()
+{
+    info_data();
+}
+
+// A feature enters through the one entry: identification and the information
+// query first, then its continuation once, with what the device said.
+void TestDeviceIdentification::entryRunsFeatureOnce()
+{
+    QFETCH(QString, link);
+    VDevice device;
+    QVERIFY(device.start(link));
+    DeviceRig rig(device, link == "modbus");
+    QList<DeviceFacts> entered;
+    QVERIFY(rig.run([&] {
+        rig.session->enterDevice([&](const DeviceFacts &facts) {
+            entered.append(facts);
+            chain::Finish(rig.session->link);
+        });
+    }));
+    QCOMPARE(entered.size(), 1);
+    QCOMPARE(entered.first().name, QStringLiteral("ТЗР-7"));
+    QCOMPARE(entered.first().orderCode, QStringLiteral("7-5-1"));
+    QCOMPARE(entered.first().serial, QStringLiteral("26110042"));
+    QCOMPARE(entered.first().connection, QStringLiteral("Ввод Т1 10кВ"));
+    QVERIFY(!rig.lost);
+    QCOMPARE(rig.host.finishes, 1);
+    const QString log = device.log();
+    QVERIFY(log.indexOf(link == "usb" ? "GETINFO" : "01 03 00 08") > log.indexOf(link == "usb" ? "GETID" : "01 03 00 00"));
+    // A later plain query runs no feature.
+    QVERIFY(rig.run([&] { rig.session->ShowDeviceInfo(); }));
+    QCOMPARE(entered.size(), 1);
+}
+
+// The user refuses the write access: the settings chain never starts, and the
+// operation ends once, not as a failure.
+void TestDeviceIdentification::cancelledConfirmationRunsNothing()
+{
+    VDevice device;
+    QVERIFY(device.start("usb"));
+    DeviceRig rig(device);
+    QVERIFY(rig.load(QStringLiteral(DEVICE_PROFILES "/demo/settings.xml")));
+    rig.session->identification.AskPassword = [] { return QString(); };
+    QVERIFY(rig.run([&] { rig.session->transfer.WriteSettings(); }));
+    QVERIFY(!rig.session->transfer.outcome().done);
+    QCOMPARE(rig.host.finishes, 1);
+    QVERIFY(!rig.lost);
+    QVERIFY(!device.log().contains("SETSVAL"));
+    QVERIFY(!device.log().contains("SAVE"));
 }
 
 // The information reply never completes: the retry reopens the port,
@@ -177,12 +234,12 @@ void TestDeviceIdentification::infoWithoutFamilyDropsFeature()
     VDevice device;
     QVERIFY(device.start("usb", {"--error-reply", "2"}));
     DeviceRig rig(device);
-    QSignalSpy dropped(&rig.session->info, &DeviceInfo::featureDropped);
-    rig.session->identification.PendingFeature = FeatureMeasurements;
-    QVERIFY(rig.run([&] { rig.session->info.ShowDeviceInfo(); }));
+    bool ran = false;
+    QVERIFY(rig.run([&] { rig.session->enterDevice([&](const DeviceFacts &) { ran = true; }); }));
     QCOMPARE(rig.session->info.deviceRow(1), QStringLiteral("Не подключено"));
     QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Устройство не подключено"));
-    QCOMPARE(dropped.count(), 1);
+    QVERIFY(!ran); // the feature is dropped
+    QVERIFY(rig.lost);
     QVERIFY(rig.host.enabled);
 }
 
@@ -232,13 +289,14 @@ void TestDeviceIdentification::placeFromDeviceStaysInside()
     VDevice device;
     QVERIFY(device.start("usb", {}, profileWith(dir, "V=\"Демо-объект\"", "V=\"../../escape\"", "settings.xml")));
     DeviceRig rig(device);
-    rig.session->identification.PendingFeature = FeatureMeasurements;
     bool started = false;
-    rig.session->info.setFeatureStarter(FeatureMeasurements, [&] {
-        started = true;
-        rig.host.FinishOperation();
-    });
-    QVERIFY(rig.run([&] { rig.session->info.ShowDeviceInfo(); }));
+    QVERIFY(rig.run([&] {
+        rig.session->enterDevice([&](const DeviceFacts &device) {
+            started = true;
+            QCOMPARE(device.object, QStringLiteral("../../escape"));
+            rig.host.FinishOperation();
+        });
+    }));
     QVERIFY(started);
     QCOMPARE(rig.session->info.place().object, QStringLiteral("../../escape"));
     const QString base = root.path() + '/';

@@ -39,7 +39,7 @@ QByteArray attribute(const QByteArray &reply, const char *name)
 Served served(VDeviceClient &raw, quint32 sec, int ms)
 {
     Served s;
-    const QByteArray cfg = raw.command(QStringLiteral("GETRECCFG %1 %2\n").arg(sec).arg(ms).toLatin1(), 10000);
+    const QByteArray cfg = raw.command(QStringLiteral("GETRECCFG %1 %2").arg(sec).arg(ms).toLatin1(), 10000);
     const int channels = attribute(cfg, "channelsQTY").toInt();
     s.rate = attribute(cfg, "smplFreq").toInt();
     s.samples = attribute(cfg, "smplQTY").toInt();
@@ -47,7 +47,7 @@ Served served(VDeviceClient &raw, quint32 sec, int ms)
     QStringList digitalNames[2];
     bool words[2] = {false, false};
     for (int c = 0; c < channels; ++c) {
-        const QByteArray ch = raw.command(QStringLiteral("GETCHANNELINFO %1\n").arg(c).toLatin1(), 10000);
+        const QByteArray ch = raw.command(QStringLiteral("GETCHANNELINFO %1").arg(c).toLatin1(), 10000);
         const int type = attribute(ch, "Type").toInt();
         if (type < 1 || type > 3)
             return s; // out of step with the device: the comparison fails on the counts
@@ -284,9 +284,9 @@ void TestDeviceRecorder::recordEndingInError()
 void TestDeviceRecorder::badBlockIsAskedAgain()
 {
     RecorderRig r;
-    // Requests: the list takes four (two identifications, the information
-    // and the list); the download's identification, the description and its
-    // eleven channels take 5 to 17; the blocks of the first record follow.
+    // Requests: the list takes three (identification, information, list);
+    // the download's identification and information, the description and its
+    // eleven channels take 4 to 17; the blocks of the first record follow.
     QVERIFY(r.start(QStringLiteral("usb"), {"--bad-crc", "20"}));
     QVERIFY(r.refresh());
     QVERIFY(r.download(0, false));
@@ -344,8 +344,8 @@ void TestDeviceRecorder::busyDevice()
 void TestDeviceRecorder::errorReplies()
 {
     {
-        RecorderRig r; // the list: request 4
-        QVERIFY(r.start(QStringLiteral("usb"), {"--error-reply", "4"}));
+        RecorderRig r; // the list: request 3
+        QVERIFY(r.start(QStringLiteral("usb"), {"--error-reply", "3"}));
         QVERIFY(r.refresh());
         QCOMPARE(r.message(), QStringLiteral("Ошибка считывания списка осциллограмм"));
     }

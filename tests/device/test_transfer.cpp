@@ -2,7 +2,10 @@
 #include "devicerig.h"
 
 #include "common/xmldocument.h"
+#include "link/modbusframe.h"
+#include "link/modbusrequest.h"
 #include "settings/configuration.h"
+#include "settings/valuecodec.h"
 
 #include <QtTest>
 
@@ -14,6 +17,36 @@ const quint32 kInputDelay = 196611; // "Tсраб. входов, мс", float 1.
 RowRef rowOf(const Configuration &config, quint32 id)
 {
     return config.FindSetting(id).ref;
+}
+
+// Every setting that travels over Modbus, by id, with the value it carries.
+QMap<quint32, QString> travellingValues(const Configuration &config)
+{
+    QMap<quint32, QString> out;
+    for (int m = 0; m < config.MenuCount(); ++m) {
+        for (int r = 0; r < config.menu(m).rows.size(); ++r) {
+            const SettingRow &row = config.row(m, r);
+            if (row.mbaddr != 65535 && row.lineType != ForderCode)
+                out.insert(row.id, textWriteCommand(config, RowRef{m, r}).argument);
+        }
+    }
+    return out;
+}
+
+// The register writes in a vdevice log: address -> value, for function 6 and
+// the first register of function 16.
+QMap<int, quint16> registerWrites(const QString &log)
+{
+    QMap<int, quint16> out;
+    for (const QString &line : log.split(QLatin1Char('\n'))) {
+        const QStringList b = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (b.size() < 6 || b.at(0) != QLatin1String("01") ||
+            (b.at(1) != QLatin1String("06") && b.at(1) != QLatin1String("10")))
+            continue;
+        const int at = b.at(1) == QLatin1String("06") ? 4 : 7;
+        out.insert((b.at(2) + b.at(3)).toInt(nullptr, 16), quint16((b.value(at) + b.value(at + 1)).toInt(nullptr, 16)));
+    }
+    return out;
 }
 
 } // namespace
@@ -31,6 +64,10 @@ private Q_SLOTS:
     void rereadOfAnotherMenuIsRefused();
     void unsavedAddressEditDoesNotSteerLink();
     void modbusNeedsConfiguration();
+    void bothLinksGiveTheSameValues();
+    void unchangedModbusWriteSendsWhatWasRead();
+    void outOfRangeRegisterFailsTheRead_data();
+    void outOfRangeRegisterFailsTheRead();
     void writeAllWithReadBack_data();
     void writeAllWithReadBack();
     void ignoredModbusErrorIsCounted();
@@ -186,6 +223,117 @@ void TestDeviceTransfer::modbusNeedsConfiguration()
     QCOMPARE(rig.dialogs.lastText(),
              QStringLiteral("Для подключения через MODBUS нужно открыть соответсвующую конфигурацию"));
     QVERIFY(!device.log().contains("01 03 01"));
+}
+
+// The demo device read over the text link and over Modbus: every stored value
+// the same (a threshold in amperes included).
+void TestDeviceTransfer::bothLinksGiveTheSameValues()
+{
+    QMap<quint32, QString> values[2];
+    for (int k = 0; k < 2; ++k) {
+        const bool modbus = k == 1;
+        VDevice device;
+        QVERIFY(device.start(modbus ? "modbus" : "usb"));
+        DeviceRig rig(device, modbus);
+        if (modbus)
+            QVERIFY(rig.load(kDemoSettings));
+        rig.dialogs.answers = {DialogResult::YesAll};
+        QVERIFY(rig.run([&] { rig.session->transfer.ReadSettings(); }));
+        QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Данные успешно считаны"));
+        values[k] = travellingValues(rig.config);
+    }
+    QCOMPARE(values[1].value(327683), QStringLiteral("1.2"));  // "Iср, А"
+    QCOMPARE(values[1].value(589827), QStringLiteral("0.1"));  // "Iуров, А"
+    QCOMPARE(values[1].value(524291), QStringLiteral("0.05")); // "I0ср, А"
+    QCOMPARE(values[1], values[0]);
+}
+
+// Read, then write back unchanged over Modbus: every register written holds
+// what the device held (read again on the side, before the write).
+void TestDeviceTransfer::unchangedModbusWriteSendsWhatWasRead()
+{
+    VDevice device;
+    QVERIFY(device.start("modbus"));
+    DeviceRig rig(device, true);
+    QVERIFY(rig.load(kDemoSettings));
+    rig.dialogs.answers = {DialogResult::YesAll};
+    QVERIFY(rig.run([&] { rig.session->transfer.ReadSettings(); }));
+    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Данные успешно считаны"));
+    QMap<int, quint16> held;
+    QVERIFY(rig.session->link.port().isOpen() || rig.session->link.OpenPort());
+    for (int m = 0; m < rig.config.MenuCount(); ++m) {
+        for (const SettingRow &row : rig.config.menu(m).rows) {
+            if (row.mbaddr == 65535 || row.lineType == ForderCode)
+                continue;
+            const Link::SyncReply r = rig.session->link.ExchangeModbusSync(withModbusCrc(modbus::readHolding(1, row.mbaddr, 1)), 7);
+            QVERIFY(r.valid);
+            held.insert(row.mbaddr, quint16(quint8(r.bytes.at(3)) << 8 | quint8(r.bytes.at(4))));
+        }
+    }
+    rig.session->identification.DevicePassword = "1234";
+    rig.dialogs.answers = {DialogResult::YesAll};
+    QVERIFY(rig.run([&] { rig.session->transfer.WriteSettings(); }));
+    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Данные успешно записаны"));
+    const QMap<int, quint16> written = registerWrites(device.log());
+    QVERIFY(written.contains(322) && written.contains(386)); // the thresholds in amperes
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        if (it.key() == 0x89 || it.key() == 139)
+            continue; // the store command, the password
+        QVERIFY2(held.contains(it.key()), qPrintable(QString::number(it.key())));
+        QCOMPARE(it.value(), held.value(it.key()));
+    }
+}
+
+void TestDeviceTransfer::outOfRangeRegisterFailsTheRead_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("V");
+    QTest::addColumn<QString>("place");
+    // Register 9 in a list of seven speeds; 0.02 A below the 0.05 A minimum.
+    QTest::newRow("choice past the list") << "Modbus бод/с" << "9" << "Пункт: 5 Modbus бод/с";
+    QTest::newRow("threshold below its minimum") << "Iуров, А" << "0.02" << "Пункт: 3 Iуров, А";
+}
+
+// A device value the row cannot hold stops the read at that setting; nothing
+// is clamped, and the row keeps what it showed.
+void TestDeviceTransfer::outOfRangeRegisterFailsTheRead()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, V);
+    QFETCH(QString, place);
+    QTemporaryDir profile;
+    QVERIFY(QFile::copy(VDevice::demoProfile() + "/device.xml", profile.filePath("device.xml")));
+    for (const char *file : {"descsel.xml", "events.xml", "measurements.xml"})
+        QFile::copy(VDevice::demoProfile() + "/" + file, profile.filePath(file));
+    XmlDocument document;
+    QFile demo(kDemoSettings);
+    QVERIFY(demo.open(QIODevice::ReadOnly));
+    QVERIFY(document.parse(demo.readAll()));
+    for (XmlNode menu : document.root().children("SMENU"))
+        for (XmlNode s : menu.children("S"))
+            if (s.attribute("name") == name)
+                s.setAttribute("V", V);
+    QFile out(profile.filePath("settings.xml"));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(document.render(XmlDocument::Form::Indented));
+    out.close();
+    VDevice device;
+    QVERIFY(device.start("modbus", {}, profile.path()));
+    DeviceRig rig(device, true);
+    QVERIFY(rig.load(kDemoSettings));
+    RowRef row;
+    for (int m = 0; m < rig.config.MenuCount() && !row.isValid(); ++m)
+        for (int r = 0; r < rig.config.menu(m).rows.size(); ++r)
+            if (rig.config.row(m, r).name == name)
+                row = RowRef{m, r};
+    const QString before = textWriteCommand(rig.config, row).line;
+    rig.dialogs.answers = {DialogResult::YesAll};
+    QVERIFY(rig.run([&] { rig.session->transfer.ReadSettings(); }));
+    QVERIFY(rig.dialogs.lastText().startsWith(QStringLiteral("Ошибка считывания данных:\nМеню: ")));
+    QVERIFY2(rig.dialogs.lastText().endsWith(place), qPrintable(rig.dialogs.lastText()));
+    QVERIFY(!rig.session->transfer.outcome().done);
+    QCOMPARE(textWriteCommand(rig.config, row).line, before);
+    QVERIFY(rig.host.enabled);
 }
 
 void TestDeviceTransfer::writeAllWithReadBack_data()

@@ -191,8 +191,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(texts.size(), 2, 5000);
         QCOMPARE(texts.last(), ""); // an error reply reaches the feature empty
 
-        link->SetExpectedLength(1003);
-        link->SendTextCommand("GETSMPLS 1 0", 19, false);
+        link->SendTextCommand("GETSMPLS 1 0", 19, false, Link::NoFlags, 1003);
         QTRY_COMPARE_WITH_TIMEOUT(binaries.size(), 1, 5000);
         QCOMPARE(binaries.first().size(), 1003);
         QCOMPARE(binaries.first().at(1002), char(1002 * 7));

@@ -1,6 +1,7 @@
 #include "linkfixture.h"
 
 #include "link/chain.h"
+#include "link/linkrequests.h"
 
 #include <QTest>
 
@@ -43,7 +44,8 @@ private Q_SLOTS:
         QCOMPARE(f.link.PendingRequest(), 0);
         if (f.texts.isEmpty()) {
             QCOMPARE(f.dialogs.last().caption, "Ошибка соединения");
-            QCOMPARE(f.host.calls, (QStringList{"disable", "step ", "enable"}));
+            // The one failure end: the operation host hears of it once, as a finish.
+            QCOMPARE(f.host.calls, (QStringList{"disable", "step ", "finish"}));
             QCOMPARE(f.abandoned, 1);
         }
     }
@@ -104,17 +106,22 @@ private Q_SLOTS:
     void cancel()
     {
         LinkFixture f;
+        LinkRequests events(f.link), recorder(f.link);
+        QStringList texts;
+        events.onText(9, [&](const QString &r) { texts << r; });
         f.link.trace().TraceActive = true;
-        f.link.SendTextCommand("GETEVENTS 1", 9);
+        events.sendText("GETEVENTS 1", 9);
         f.port.deliver("<EVENTS", 100);
         f.clock.advance(100);
-        QVERIFY(!f.link.Cancel(14, 19)); // another window's kinds
-        QVERIFY(f.link.Cancel(8, 11));
+        QVERIFY(events.pending());
+        QVERIFY(!recorder.cancel()); // another window's request
+        QVERIFY(events.cancel());
         QCOMPARE(f.link.PendingRequest(), 0);
         f.port.deliver("/>\n", 50);
         f.clock.advance(20000);
         QCOMPARE(f.sent(), 1); // never resent
         QVERIFY(f.texts.isEmpty());
+        QVERIFY(texts.isEmpty());
         QVERIFY(f.dialogs.shown().isEmpty());
         // A failure reported after the cancel shows nothing either.
         f.link.ConnectionFailed(false);

@@ -112,8 +112,7 @@ private Q_SLOTS:
         QFETCH(int, expected);
         QFETCH(QList<QByteArray>, pieces);
         LinkFixture f;
-        f.link.SetExpectedLength(expected);
-        f.link.SendTextCommand("GETSMPLS 1 0", 19, false);
+        f.link.SendTextCommand("GETSMPLS 1 0", 19, false, Link::NoFlags, expected);
         for (const QByteArray &piece : pieces)
             f.port.deliver(piece, 10);
         f.clock.advance(10);
@@ -126,8 +125,7 @@ private Q_SLOTS:
     void binaryAnsweredByText()
     {
         LinkFixture f;
-        f.link.SetExpectedLength(500);
-        f.link.SendTextCommand("GETSMPLS 9 0", 19, false);
+        f.link.SendTextCommand("GETSMPLS 9 0", 19, false, Link::NoFlags, 500);
         f.port.deliver("ERROR\n", 10);
         f.clock.advance(10);
         QVERIFY(f.binaries.isEmpty());
@@ -201,8 +199,7 @@ private Q_SLOTS:
         f.link.trace().timeText = [] { return QString("T"); };
         f.link.setAdminMode(true, QString());
         f.link.trace().begin();
-        f.link.SetExpectedLength(4);
-        f.link.SendTextCommand("GETSMPLS 1 0", 19, false);
+        f.link.SendTextCommand("GETSMPLS 1 0", 19, false, Link::NoFlags, 4);
         f.port.deliver("\x01\x02", 5);
         f.port.deliver("\x03\x04", 10);
         f.clock.advance(10);

@@ -79,7 +79,7 @@ void TestDescription::normalisations_data()
     QTest::newRow("bitfield hex V in decimal") << bits.arg("0x1F") << bits.arg("31");
     const QString flt = QStringLiteral("<S name=\"f\" id=\"65537\" type=\"float\" mbaddr=\"1\" linkedMenuIdx=\"0\" ro=\"0\" pr=\"2\" min=\"0\" max=\"10\" D=\"1\" V=\"%1\" />");
     QTest::newRow("float clamped to max") << flt.arg("12") << flt.arg("10");
-    QTest::newRow("float rounded as shown") << flt.arg("1.005") << flt.arg("1");
+    QTest::newRow("float kept as stored") << flt.arg("1.005") << flt.arg("1.005");
     QTest::newRow("float not a number") << flt.arg("abc") << flt.arg("0");
 }
 
@@ -128,6 +128,7 @@ void TestDescription::badDocuments_data()
     QTest::newRow("string with control") << row("string", "D=\"\" V=\"a&#10;SAVE\"");
     QTest::newRow("discrete code too big") << row("discrete", "V=\"70000\"");
     QTest::newRow("order cell pos 0") << row("orderCode", "V=\"1\"><Config><Cell pos=\"0\" /></Config></S><S name=\"b\" id=\"65538\" type=\"sel\" L=\"a;\" V=\"0\"");
+    QTest::newRow("document type") << QStringLiteral("<!DOCTYPE MENU [<!ENTITY l9 \"x\">]><MENU name=\"&l9;\" />");
     QTest::newRow("order letter empty") << row("orderCode", "V=\"1\"><Config><Cell pos=\"1\"><Letter chr=\"\" /></Cell></Config></S><S name=\"b\" id=\"65538\" type=\"sel\" L=\"a;\" V=\"0\"");
 }
 
@@ -283,6 +284,24 @@ void TestDescription::deviceReadBuildsTheSameConfiguration()
     QCOMPARE(config.MenuCount(), 10);
     QCOMPARE(config.row(1, 0).lists[0].text(), QStringLiteral("1"));
     QVERIFY(!config.row(1, 0).NomIUsers.isEmpty());
+
+    // The read-back of a menu with bit fields: the names come out as they went in.
+    XmlDocument relays;
+    relays.createRoot(QStringLiteral("MENU")).appendCopy(menus.at(2));
+    config.setCurrentMenu(2);
+    QVERIFY(config.LoadDescription(relays, Configuration::Reread));
+    QCOMPARE(config.row(2, 0).name, QStringLiteral("Инверсия входов"));
+    const QString saved = config.SettingsDocument().renderText();
+    QVERIFY(saved.contains(QStringLiteral("name=\"Инверсия входов123456\" ")));
+    QVERIFY(!saved.contains(QStringLiteral("123456123456")));
+
+    // A re-read keeps the rows the links hid, and the numbers the user sees.
+    XmlDocument setup;
+    setup.createRoot(QStringLiteral("MENU")).appendCopy(menus.at(3));
+    config.setCurrentMenu(3);
+    QVERIFY(config.LoadDescription(setup, Configuration::Reread));
+    QVERIFY(!config.row(3, 6).visible); // "Частота сети, Гц"
+    QCOMPARE(config.row(3, 7).shownNumber, 7);
 }
 
 QTEST_GUILESS_MAIN(TestDescription)

@@ -114,6 +114,10 @@ void TestFiles::openBadFiles_data()
     QTest::newRow("other extension") << "a.txt" << QByteArray("<MENU name=\"x\" />");
     QTest::newRow("missing") << "" << QByteArray();
     QTest::newRow("big junk") << "b.suz" << QByteArray(3 * 1024 * 1024, 'Q');
+    // A description never carries a DTD: its entities would stay in the values as text.
+    QTest::newRow("document type") << "d.xml"
+                                   << QByteArray("<?xml version=\"1.0\" encoding=\"Windows-1251\" ?>"
+                                                 "<!DOCTYPE MENU [<!ENTITY l9 \"x\">]><MENU name=\"&l9;\" />");
 }
 
 void TestFiles::openBadFiles()

@@ -3,6 +3,8 @@
 // the order code, and the documents whose links cannot stand.
 #include "fixture.h"
 
+#include "settings/valuecodec.h"
+
 #include <QSignalSpy>
 
 using namespace fixture;
@@ -52,6 +54,7 @@ private Q_SLOTS:
     void nominalFactorScales();
     void inputsFollowTheirList();
     void listSelOffersCompleteLists();
+    void schemeChangeKeepsLiveInputs();
     void phaseExclusion();
     void phasesKeepOneIndex();
     void orderCode();
@@ -60,6 +63,7 @@ private Q_SLOTS:
     void wrongTypes();
     void cyclesAreRefused_data();
     void cyclesAreRefused();
+    void inputsAndTheirListNameEachOther();
 };
 
 void TestInterdependencies::stageMenus()
@@ -181,6 +185,23 @@ void TestInterdependencies::listSelOffersCompleteLists()
     QCOMPARE(d.entries(check).size(), 3);
 }
 
+// "Два ТТ и ТТНП" keeps channel I4 on 3I0: the phases rows that use it keep it.
+void TestInterdependencies::schemeChangeKeepsLiveInputs()
+{
+    Demo d;
+    for (const QString &scheme : {QStringLiteral("Два ТТ и ТТНП"), QStringLiteral("Три ТТ и ТТНП")}) {
+        d.choose(QStringLiteral("Схема ТТ"), scheme);
+        QCOMPARE(d.row(QStringLiteral("Канал I4")).lists[0].text(), QStringLiteral("3I0"));
+        for (const QString &name : {QStringLiteral("Вход 3I0"), QStringLiteral("Вход ЗЗ")}) {
+            QCOMPARE(d.entries(name), (QStringList{QStringLiteral("Нет"), QStringLiteral("3I0")}));
+            QCOMPARE(d.row(name).lists[0].text(), QStringLiteral("3I0"));
+        }
+        QCOMPARE(textWriteCommand(d.config, d.at(QStringLiteral("Вход ЗЗ"))).line,
+                 QStringLiteral("SETPHASES 6 1 524290 4"));
+    }
+    QCOMPARE(d.row(QStringLiteral("I0ср, А")).editorText, QStringLiteral("0.25")); // still scaled by Iном
+}
+
 void TestInterdependencies::phaseExclusion()
 {
     Demo d;
@@ -291,6 +312,30 @@ void TestInterdependencies::cyclesAreRefused()
     QVERIFY(dialogs.last().text.startsWith(QStringLiteral("Ошибка вычисления взаимосвязей")));
     // Changes still end: the model never follows a link back into a row in progress.
     config.SettingChanged(true, 1, 1);
+    QVERIFY(config.ConfigModified());
+}
+
+// A list selection that takes its inputs as providers while each input takes
+// its choices from that list: the normal pair, not a circle.
+void TestInterdependencies::inputsAndTheirListNameEachOther()
+{
+    const QString input = QStringLiteral(
+        "<S name=\"К%1\" id=\"%2\" type=\"msrInp\" mbaddr=\"3\" linkedMenuIdx=\"0\" ro=\"0\" paseSelStngID=\"65538;\" "
+        "nomCoefIStngID=\"65537\" nomCoefUStngID=\"65537\" V=\"%1\" excludeListStngIDs=\"%3;\" />");
+    const QString doc = menuDoc(smenu(
+        sel(65537, "1;5;", 1) +
+        QStringLiteral("<S name=\"Схема\" id=\"65538\" type=\"listSel\" mbaddr=\"2\" linkedMenuIdx=\"0\" ro=\"0\" V=\"0\" listOfValProvStngIDs=\"65539;65540;\"><list>"
+                       "<enumList name=\"Обе\"><item idx=\"1\" label=\"Ia\" /><item idx=\"2\" label=\"Ib\" /></enumList>"
+                       "<enumList name=\"Одна\"><item idx=\"1\" label=\"Ia\" /></enumList></list></S>") +
+        input.arg(1).arg(65539).arg(65540) + input.arg(2).arg(65540).arg(65539)));
+    Configuration config;
+    QVERIFY(load(config, doc));
+    QCOMPARE(config.row(0, 1).lists[0].entryLabels(), (QStringList{QStringLiteral("Обе"), QStringLiteral("Одна")}));
+    QCOMPARE(config.row(0, 2).lists[0].text(), QStringLiteral("Ia"));
+    QCOMPARE(config.row(0, 3).lists[0].text(), QStringLiteral("Ib"));
+    // A change runs along both links and ends.
+    config.userSelect(RowRef{0, 1}, 0, 1);
+    QCOMPARE(config.row(0, 2).lists[0].text(), QStringLiteral("Ia"));
     QVERIFY(config.ConfigModified());
 }
 

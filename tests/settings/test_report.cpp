@@ -74,6 +74,13 @@ void TestReport::limitedListShowsItsEntries()
     QVERIFY(map.contains(QStringLiteral("F1       0-1;1-2;\r\n")));
     QVERIFY(!map.contains(QStringLiteral("МТЗ-3 (")));
     QVERIFY(map.contains(QStringLiteral("6. МТЗ-2 (")));
+    // Rows are numbered as shown: "Частота сети" (one choice) is hidden.
+    QVERIFY(map.contains(QStringLiteral("\t 6. Modbus четн.:")));
+    QVERIFY(map.contains(QStringLiteral("\t 7. Ступеней МТЗ:")));
+    // A scaled threshold: the range its register carries, 0.05..40 x Iном 5 x 100.
+    QVERIFY(map.contains(QStringLiteral("Iср, А x0.01:")));
+    QVERIFY(map.contains(QStringLiteral("F1       25..20000\r\n")));
+    QVERIFY(map.contains(QStringLiteral("F1       50..10000\r\n"))); // "I0ср, А": 0.01..2 x 5 x 1000
 }
 
 void TestReport::portWindowChoicesGoIntoTheConfiguration_data()

@@ -52,6 +52,10 @@ private Q_SLOTS:
     void floatEditing_data();
     void floatEditing();
     void scaledFloatCarriesWhatItShows();
+    void storedValuesStayExact();
+    void scaleTwo();
+    void deviceValuesOutsideTheRowFail_data();
+    void deviceValuesOutsideTheRowFail();
     void floatRegisters_data();
     void floatRegisters();
     void bitFields_data();
@@ -127,8 +131,10 @@ void TestTypes::floatEditing_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shownText");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("half to even down") << "1" << "0.25" << "" << "0.2" << "0.2";
-    QTest::newRow("half to even up") << "1" << "0.75" << "" << "0.8" << "0.8";
+    // A loaded value is shown rounded and kept as stored.
+    QTest::newRow("half to even down") << "1" << "0.25" << "" << "0.2" << "0.25";
+    QTest::newRow("half to even up") << "1" << "0.75" << "" << "0.8" << "0.75";
+    QTest::newRow("typed half to even") << "1" << "1" << "0.25" << "0.2" << "0.2";
     QTest::newRow("typed above max") << "1" << "1" << "12" << "10" << "10";
     QTest::newRow("typed below min") << "1" << "1" << "-1" << "0" << "0";
     QTest::newRow("typed not a number") << "1" << "3" << "abc" << "3" << "3";
@@ -175,6 +181,85 @@ void TestTypes::scaledFloatCarriesWhatItShows()
     config.userLeaveEditor(r);
     QCOMPARE(config.row(r).editorText, QStringLiteral("200"));
     QCOMPARE(textWriteCommand(config, r).argument, QStringLiteral("40"));
+}
+
+void TestTypes::storedValuesStayExact()
+{
+    // 0.62 A at Iном 5: more decimals than the row shows.
+    QString text = demoDocument().renderText();
+    text.replace(QStringLiteral("D=\"1\" V=\"1.2\" paseSelStngID"), QStringLiteral("D=\"1\" V=\"0.124\" paseSelStngID"));
+    Configuration config;
+    QVERIFY(load(config, parse(text.mid(int(qstrlen(XmlDocument::declaration()))))));
+    const RowRef r = find(config, QStringLiteral("Iср, А"), 4);
+    QCOMPARE(config.row(r).editorText, QStringLiteral("0.62"));
+    QCOMPARE(textWriteCommand(config, r).line, QStringLiteral("SETSVAL 5 1 327683 0.124"));
+    QCOMPARE(registerWrite(config, r).registers, QList<quint16>{62});
+    QVERIFY(!config.row(r).changed);
+    config.userLeaveEditor(r); // in and out of the editor without typing
+    QCOMPARE(textWriteCommand(config, r).argument, QStringLiteral("0.124"));
+    QVERIFY(config.DecodeRegisterValue(r, readReply({62})));
+    QCOMPARE(textWriteCommand(config, r).argument, QStringLiteral("0.124"));
+
+    // A typed value is rounded once; rescaling there and back leaves it alone.
+    config.userEditText(r, QStringLiteral("6.13"));
+    config.userLeaveEditor(r);
+    const RowRef nominal = find(config, QStringLiteral("Iном ТТ, А"));
+    for (const QString &label : {QStringLiteral("1"), QStringLiteral("5")})
+        config.userSelect(nominal, 0, config.row(nominal).lists[0].entryOf(label));
+    QCOMPARE(config.row(r).editorText, QStringLiteral("6.13"));
+    QCOMPARE(textWriteCommand(config, r).argument, QStringLiteral("1.226"));
+}
+
+// A float whose input has the nominal value 2.
+void TestTypes::scaleTwo()
+{
+    const QString doc = menuDoc(
+        smenu(QStringLiteral(
+            "<S name=\"Iном\" id=\"65537\" type=\"sel\" mbaddr=\"1\" linkedMenuIdx=\"0\" ro=\"0\" L=\"1;2;\" D=\"0\" V=\"1\" />"
+            "<S name=\"Схема\" id=\"65538\" type=\"listSel\" mbaddr=\"2\" linkedMenuIdx=\"0\" ro=\"0\" V=\"0\"><list><enumList name=\"a\">"
+            "<item idx=\"0\" label=\"Нет\" /><item idx=\"1\" label=\"Ia\" /></enumList></list></S>"
+            "<S name=\"Канал\" id=\"65539\" type=\"msrInp\" mbaddr=\"3\" linkedMenuIdx=\"0\" ro=\"0\" paseSelStngID=\"65538;\" nomCoefIStngID=\"65537\" nomCoefUStngID=\"65537\" V=\"1\" />"
+            "<S name=\"Фаза\" id=\"65540\" type=\"phases\" mbaddr=\"4\" linkedMenuIdx=\"0\" ro=\"0\" phasesType=\"1\" PC=\"1\" PV=\"1\" PLI=\"1;\" PLS=\"1;\" listOfValProvStngIDs=\"65539;\" />"
+            "<S name=\"Iср\" id=\"65541\" type=\"float\" mbaddr=\"5\" linkedMenuIdx=\"0\" ro=\"0\" pr=\"2\" min=\"0\" max=\"10\" D=\"0\" V=\"1.5\" paseSelStngID=\"65540;\" />")),
+        QStringLiteral("<ANALOGSEL L=\"Нет;Ia;\" />"));
+    Configuration config;
+    QVERIFY(load(config, doc));
+    const RowRef r{0, 4};
+    QCOMPARE(config.row(r).Scale, 2.0);
+    QCOMPARE(config.row(r).editorText, QStringLiteral("3"));
+    QCOMPARE(textWriteCommand(config, r).argument, QStringLiteral("1.5"));
+    QCOMPARE(registerWrite(config, r).registers, QList<quint16>{300});
+    QVERIFY(config.DecodeRegisterValue(r, readReply({300})));
+    QCOMPARE(textWriteCommand(config, r).argument, QStringLiteral("1.5"));
+    QCOMPARE(config.row(r).currentValue[0], QStringLiteral("3"));
+}
+
+void TestTypes::deviceValuesOutsideTheRowFail_data()
+{
+    QTest::addColumn<int>("menu");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<quint16>("reg");
+    QTest::newRow("sel past its list") << 3 << "Modbus бод/с" << quint16(9);
+    QTest::newRow("listSel past its lists") << 1 << "Схема ТТ" << quint16(5);
+    QTest::newRow("discrete code of no signal") << 2 << "Реле РВ3 от" << quint16(0x7FF8);
+    QTest::newRow("phase on an input it does not offer") << 4 << "Фазы МТЗ" << quint16(0x0C44); // 4, 2, 3
+    QTest::newRow("float below its minimum") << 8 << "Iуров, А" << quint16(10); // 0.02 at Iном 5
+    QTest::newRow("float above its maximum") << 3 << "Modbus адрес" << quint16(248);
+}
+
+// A register the row cannot hold as it is fails the read; the row keeps its value.
+void TestTypes::deviceValuesOutsideTheRowFail()
+{
+    QFETCH(int, menu);
+    QFETCH(QString, name);
+    QFETCH(quint16, reg);
+    Configuration config;
+    QVERIFY(load(config, demoDocument()));
+    const RowRef r = find(config, name, menu);
+    QVERIFY(r.isValid());
+    const QString before = textWriteCommand(config, r).line;
+    QVERIFY(!config.DecodeRegisterValue(r, readReply({reg})));
+    QCOMPARE(textWriteCommand(config, r).line, before);
 }
 
 void TestTypes::floatRegisters_data()

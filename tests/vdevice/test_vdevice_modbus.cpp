@@ -141,9 +141,35 @@ private Q_SLOTS:
             regs << (uint8_t(padded[i]) << 8 | uint8_t(padded[i + 1]));
         QCOMPARE(m_dev.modbus(writeRegisters(32, regs), 8).size(), 8);
         QCOMPARE(read(3, 32, 8).mid(3, name.size()), name);
-        QCOMPARE(int(m_dev.modbus(writeOne(6, 322, 5000), 5)[2]), 3); // 50.00 A is above the range
+        QCOMPARE(int(m_dev.modbus(writeOne(6, 322, 20001), 5)[2]), 3); // 200.01 A is above 40 x Iном 5
         QCOMPARE(int(m_dev.modbus(writeOne(6, 0x89, 0x1111), 5)[2]), 3);
         QCOMPARE(m_dev.modbus(writeOne(6, 0x89, 0x54FC), 8), VDeviceClient::withCrc(writeOne(6, 0x89, 0x54FC)));
+    }
+
+    // A threshold in amperes travels as shown: the stored value x Iном x 10^pr.
+    void scaledThresholdsTravelAsShown()
+    {
+        QCOMPARE(reg(read(3, 322, 1), 0), uint16_t(600)); // "Iср, А" 1.2 x 5 A
+        QCOMPARE(reg(read(3, 370, 1), 0), uint16_t(250)); // "I0ср, А" 0.05 x 5 A, pr 3
+        QCOMPARE(reg(read(3, 386, 1), 0), uint16_t(50));  // "Iуров, А" 0.1 x 5 A
+        QCOMPARE(reg(read(3, 323, 1), 0), uint16_t(250)); // "Tср, с" is not scaled
+        login();
+        QCOMPARE(m_dev.modbus(writeOne(6, 322, 613), 8).size(), 8);
+        QCOMPARE(reg(read(3, 322, 1), 0), uint16_t(613));
+        QCOMPARE(m_dev.modbus(writeOne(6, 256, 0), 8).size(), 8); // Iном 1 A
+        QCOMPARE(reg(read(3, 322, 1), 0), uint16_t(123));         // 1.226 x 1 A
+        QCOMPARE(int(m_dev.modbus(writeOne(6, 386, 4), 5)[2]), 3); // 0.04 A: below 0.05 x 1 A
+    }
+
+    // Blocks: unknown registers between known ones read as 0.
+    void blocksSpanUnknownRegisters()
+    {
+        const QByteArray block = read(3, 278, 11); // 279..287 are not settings
+        QCOMPARE(block.size(), 27);
+        QCOMPARE(reg(block, 0), uint16_t(0));  // "Реле РВ6 от": none
+        QCOMPARE(reg(block, 5), uint16_t(0));
+        QCOMPARE(reg(block, 10), uint16_t(0)); // "Частота сети": the first choice
+        QCOMPARE(reg(read(3, 320, 7), 2), uint16_t(600));
     }
 
     void measurementRegisters()

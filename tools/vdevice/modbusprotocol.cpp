@@ -210,8 +210,13 @@ int answer(Device &d, const QByteArray &f, QByteArray *out)
         if (q < 1 || q > 125)
             return kIllegalValue;
         out->append(char(2 * q));
+        // A block that starts and ends on known holding registers reads the
+        // unknown ones between them as 0, as the device's register file does.
+        const bool spansGaps = function == 3 && q > 1 && readHolding(d, a) && readHolding(d, a + q - 1);
         for (int i = 0; i < q; ++i) {
-            const auto v = function == 3 ? readHolding(d, a + i) : readInput(d, a + i);
+            auto v = function == 3 ? readHolding(d, a + i) : readInput(d, a + i);
+            if (!v && spansGaps)
+                v = uint16_t(0);
             if (!v)
                 return kIllegalAddress;
             appendWord(*out, *v);

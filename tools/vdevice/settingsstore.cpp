@@ -291,9 +291,10 @@ uint16_t SettingsStore::encodeRegister(const XmlNode &s, int offset) const
         return uint16_t(uint8_t(bytes[2 * offset]) << 8 | uint8_t(bytes[2 * offset + 1]));
     }
     if (type == QLatin1String("float")) {
+        // The register carries the value as shown: scaled, to pr decimals.
         const int pr = attrInt(s, "pr");
-        const double x = numbers::parseDouble(s.attribute(QStringLiteral("V"))) * std::pow(10.0, pr);
-        return uint16_t(int64_t(numbers::roundHalfEven(x)) & 0xFFFF);
+        const double shown = numbers::roundHalfEven(numbers::parseDouble(s.attribute(QStringLiteral("V"))) * scaleOf(s), pr);
+        return uint16_t(int64_t(numbers::roundHalfEven(shown * std::pow(10.0, pr))) & 0xFFFF);
     }
     if (type == QLatin1String("phases")) {
         const QStringList pls = splitList(s.attribute(QStringLiteral("PLS")));
@@ -303,6 +304,99 @@ uint16_t SettingsStore::encodeRegister(const XmlNode &s, int offset) const
         return packed;
     }
     return uint16_t(valueOf(s) & 0xFFFF);
+}
+
+// ---- Scaled thresholds: a float whose phase selection has chosen an input is
+// shown, and travels over Modbus, multiplied by that input's nominal value.
+
+XmlNode SettingsStore::findSetting(uint32_t id) const
+{
+    for (const XmlNode &m : m_working.root().children(QStringLiteral("SMENU"))) {
+        if (uint32_t(attrInt(m, "menuID")) != id >> 16)
+            continue;
+        for (const XmlNode &s : m.children(QStringLiteral("S")))
+            if (uint32_t(numbers::parseInt(s.attribute(QStringLiteral("id")))) == id)
+                return s;
+    }
+    return XmlNode();
+}
+
+// The settings a setting names as its providers that are of these types, in order.
+QList<XmlNode> SettingsStore::providers(const XmlNode &s, const QStringList &types) const
+{
+    static const char *const names[] = {"maxItemIdxStngID", "paseSelStngID", "listOfValProvStngIDs",
+                                        "msrValListProvStngID"};
+    QList<XmlNode> out;
+    for (const char *name : names) {
+        for (const QString &id : s.attribute(QString::fromLatin1(name)).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const XmlNode p = findSetting(uint32_t(numbers::parseInt(id)));
+            if (!p.isNull() && types.contains(p.attribute(QStringLiteral("type"))))
+                out.append(p);
+        }
+    }
+    return out;
+}
+
+// The input a measurement-input setting has chosen, by its label in the list
+// its list selection offers.
+QString SettingsStore::inputText(const XmlNode &msrInp) const
+{
+    const QList<XmlNode> lists = providers(msrInp, {QStringLiteral("listSel")});
+    if (lists.isEmpty())
+        return QString();
+    const XmlNode chosen = lists.first().firstChild(QStringLiteral("list")).children(QStringLiteral("enumList"))
+                               .value(int(valueOf(lists.first())));
+    for (const XmlNode &item : chosen.children(QStringLiteral("item")))
+        if (numbers::parseInt(item.attribute(QStringLiteral("idx"))) == valueOf(msrInp))
+            return item.attribute(QStringLiteral("label"));
+    return QString();
+}
+
+double SettingsStore::scaleOf(const XmlNode &floatSetting) const
+{
+    const QList<XmlNode> phases = providers(floatSetting, {QStringLiteral("phases")});
+    if (phases.size() != 1)
+        return 1.0;
+    const QStringList names = analogNames();
+    for (const QString &pos : splitList(phases.first().attribute(QStringLiteral("PLS")))) {
+        const int p = pos.toInt();
+        if (p > 0 && p < names.size()) {
+            QList<uint32_t> seen;
+            return factorOf(names.at(p), phases.first(), seen);
+        }
+    }
+    return 1.0;
+}
+
+// The nominal factor of the input of that name among the phase selection's
+// providers (asking phase selections it draws on, once each); 1 when none.
+double SettingsStore::factorOf(const QString &input, const XmlNode &phases, QList<uint32_t> &seen) const
+{
+    seen.append(uint32_t(numbers::parseInt(phases.attribute(QStringLiteral("id")))));
+    const int kind = attrInt(phases, "phasesType");
+    for (const XmlNode &p : providers(phases, {QStringLiteral("msrInp"), QStringLiteral("phases")})) {
+        if (p.attribute(QStringLiteral("type")) == QLatin1String("phases")) {
+            if (seen.contains(uint32_t(numbers::parseInt(p.attribute(QStringLiteral("id"))))))
+                continue;
+            const double f = factorOf(input, p, seen);
+            if (f != 1.0)
+                return f;
+            continue;
+        }
+        if (inputText(p) != input)
+            continue;
+        const bool current = kind == 1 || (kind == 0 && input.startsWith(QLatin1Char('I')));
+        const bool voltage = kind == 2 || (kind == 0 && input.startsWith(QLatin1Char('U')));
+        if (!current && !voltage)
+            return 1.0;
+        const XmlNode nominal = findSetting(uint32_t(numbers::parseInt(
+            p.attribute(current ? QStringLiteral("nomCoefIStngID") : QStringLiteral("nomCoefUStngID")))));
+        const QString text = splitList(nominal.attribute(QStringLiteral("L"))).value(int(valueOf(nominal)));
+        // The configurator holds the factor as a 32-bit float.
+        const double f = double(float(numbers::parseDouble(text)));
+        return f == 0 ? 1.0 : f;
+    }
+    return 1.0;
 }
 
 std::optional<uint16_t> SettingsStore::readRegister(int address) const
@@ -341,7 +435,7 @@ int SettingsStore::decodeRegisters(XmlNode s, int offset, const QList<uint16_t> 
         int raw = r;
         if (numbers::parseDouble(s.attribute(QStringLiteral("min"))) < 0 && raw > 32767)
             raw -= 65536;
-        args << numbers::format(raw / std::pow(10.0, attrInt(s, "pr")));
+        args << numbers::format(raw / std::pow(10.0, attrInt(s, "pr")) / scaleOf(s));
     } else {
         args << QString::number(r);
     }

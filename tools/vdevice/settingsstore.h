@@ -48,6 +48,11 @@ private:
     XmlNode findById(int menuIndex, uint32_t id, int *menu = nullptr) const;
     QString store(XmlNode s, const QString &type, const QStringList &values) const;
     uint16_t encodeRegister(const XmlNode &s, int offset) const;
+    XmlNode findSetting(uint32_t id) const;
+    QList<XmlNode> providers(const XmlNode &s, const QStringList &types) const;
+    QString inputText(const XmlNode &msrInp) const;
+    double scaleOf(const XmlNode &floatSetting) const;
+    double factorOf(const QString &input, const XmlNode &phases, QList<uint32_t> &seen) const;
     int decodeRegisters(XmlNode s, int offset, const QList<uint16_t> &values, int *consumed);
     QStringList analogNames() const;
     bool isSignalCode(qint64 code) const;

@@ -60,6 +60,12 @@ void TerminalHost::FinishOperation()
         onEnd();
 }
 
+void TerminalHost::FailOperation()
+{
+    failed = true;
+    FinishOperation();
+}
+
 void TerminalHost::ShowStatus(const QString &text, int)
 {
     if (!m_tty)
@@ -185,18 +191,13 @@ bool DeviceCommand::loadSettings(const QString &path, QString *error)
 bool DeviceCommand::run(const std::function<void()> &start)
 {
     QEventLoop loop;
-    bool lost = false;
-    host.ended = false;
+    host.ended = host.failed = false;
     host.onEnd = [&] { loop.quit(); };
-    QObject::connect(&session->link, &Link::chainAbandoned, &loop, [&] {
-        lost = true;
-        loop.quit();
-    });
     start();
-    if (!host.ended && !lost)
+    if (!host.ended)
         loop.exec();
     host.onEnd = nullptr;
-    return !lost;
+    return !host.failed;
 }
 
 } // namespace devicecli

@@ -2,7 +2,7 @@
 // What the device commands of vlmctl share: the connection options, the
 // answers to questions (--yes, else the question fails the command), the
 // progress line on stderr, and running one operation to its end.
-#include "info/devicesession.h"
+#include "shell/devicesession.h"
 #include "link/connection.h"
 #include "link/linkclock.h"
 #include "link/qtserialport.h"
@@ -43,9 +43,11 @@ public:
     TerminalHost();
     ~TerminalHost() override;
     bool ended = false;
+    bool failed = false;
     std::function<void()> onEnd;
     void SetControlsEnabled(bool) override {}
     void FinishOperation() override;
+    void FailOperation() override;
     void ShowStatus(const QString &text, int ticks) override;
     void SetProgressMaximum(int maximum) override;
     void StepProgress(const QString &text) override;
@@ -70,7 +72,7 @@ public:
     // Loads --config (or another settings file) into the configuration.
     bool loadSettings(const QString &path, QString *error);
     // Runs start() and the event loop until the chain ends. False when it
-    // ended through a lost connection.
+    // failed (a lost connection, no device).
     bool run(const std::function<void()> &start);
 
     bool hasConfig() const { return !m_configPath.isEmpty(); }

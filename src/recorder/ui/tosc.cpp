@@ -2,7 +2,7 @@
 
 #include "common/desktop.h"
 #include "common/dialogservice.h"
-#include "recorder/recorderdevice.h"
+#include "recorder/device/signalrecorder.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>

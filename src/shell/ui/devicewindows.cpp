@@ -1,6 +1,6 @@
 #include "shell/ui/devicewindows.h"
 
-#include "info/devicesession.h"
+#include "shell/devicesession.h"
 #include "info/ui/tinfo.h"
 #include "link/connection.h"
 #include "link/qtserialport.h"
@@ -47,13 +47,6 @@ DeviceWindows::DeviceWindows(TMain &main, DialogService &dialogs, std::unique_pt
     connect(&main, &TMain::closing, this,
             [this] { m_connection->SaveConnectionSettings(configIniPath(m_main.WorkFolder())); });
     connect(m_connection.get(), &Connection::changed, this, &DeviceWindows::showLinkStatus);
-    connect(&m_session->link, &Link::chainAbandoned, this, &DeviceWindows::chainAbandoned);
-    connect(&m_session->info, &DeviceInfo::featureDropped, this, [this](int feature) {
-        if (feature == FeatureMeasurements)
-            m_main.gate().setAutoRead(AutoReadKind::Measurements, false);
-        else if (feature == FeatureEvents)
-            m_main.gate().setAutoRead(AutoReadKind::Events, false);
-    });
     m_connection->FillPortLists(m_port->ListPorts());
     showLinkStatus();
 }
@@ -90,17 +83,6 @@ void DeviceWindows::showLinkStatus()
     QString text = m_connection->LinkStatusText();
     text.remove(QStringLiteral("AdminMode, "));
     m_main.setLinkStatus(text);
-}
-
-// A lost connection stops automatic reading and unlocks the controls but ends
-// no operation: the gate is told, or every later operation would wait behind it.
-void DeviceWindows::chainAbandoned()
-{
-    OperationGate &gate = m_main.gate();
-    gate.setAutoRead(AutoReadKind::Measurements, false);
-    gate.setAutoRead(AutoReadKind::Events, false);
-    if (gate.runningOperation() != OpNone && m_session->link.PendingRequest() == 0)
-        gate.FinishOperation();
 }
 
 // The signal recorder window: its commands go through the gate, the gate's

@@ -35,7 +35,6 @@ private:
     void registerOperations();
     void createRecorderWindow(DialogService &dialogs);
     void showLinkStatus();
-    void chainAbandoned();
 
     TMain &m_main;
     std::unique_ptr<SerialPort> m_port;

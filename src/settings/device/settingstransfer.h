@@ -3,6 +3,9 @@
 // (whole description or one menu, row commands and "SAVE") and over Modbus
 // (one register read or write per row, then the store command), with the
 // read-back after every write, progress and the closing message.
+#include "link/deviceentry.h"
+#include "link/linkrequests.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -24,16 +27,13 @@ public:
     std::function<bool()> closeConfiguration;
     // The active page's number (1-based; 0 none) for "Текущее".
     std::function<int()> activeMenu;
-    // The device information query with the feature waiting for it
-    // (PendingFeature 4 or 5, then ShowDeviceInfo).
-    std::function<void(int feature)> queryDeviceInfo;
+    // The way into the device (the shell's device session fills it).
+    DeviceEntry enterDevice;
 
-    // The "Считать" and "Записать" operations.
+    // The "Считать" and "Записать" operations: through the device entry, then
+    // the confirmation, then the chain.
     void ReadSettings();
     void WriteSettings();
-    // Called when the device information is complete: confirm, then transfer.
-    void StartRead(const QString &fileOrderCode, const QString &deviceOrderCode);
-    void StartWrite(const QString &fileOrderCode, const QString &deviceOrderCode);
 
     // How the last operation ended, for vlmctl and tests.
     struct Outcome
@@ -53,11 +53,14 @@ private:
     enum class Phase { Idle, FullRead, Reread, TextWrite, ModbusRead, ModbusWrite };
 
     void registerHandlers();
-    bool confirm(bool reading, const QString &fileOrderCode, const QString &deviceOrderCode);
+    void enter(DeviceContinuation start);
+    bool confirm(bool reading, const DeviceFacts &device);
+    void StartRead(const DeviceFacts &device);
+    void StartWrite(const DeviceFacts &device);
     void end(const QString &caption = QString(), const QString &text = QString(), int icon = 0, bool done = false);
     void abandon(bool dataError);
 
-    // The full read over the text channel.
+    // The full read over the text channel (textread.cpp).
     void onDescSel(const QString &reply);
     void onAnalogSel(const QString &reply);
     void onMain(const QString &reply);
@@ -66,11 +69,11 @@ private:
     void fullReadFailed();
     void finishFullRead();
 
-    // Re-read of menus (current page read, read-back).
+    // Re-read of menus (current page read, read-back; textread.cpp).
     void onReread(const QString &reply);
     bool rereadFits(const QString &reply) const;
 
-    // Writing row by row.
+    // Writing row by row (settingswrite.cpp).
     bool WriteNextRow();
     bool writeFromMenu();
     bool nextWritableMenu();
@@ -81,7 +84,7 @@ private:
     void sendStore();
     void onStore(const QByteArray &reply);
 
-    // Modbus reads.
+    // Modbus reads (modbusread.cpp).
     void ModbusRead(bool all);
     bool sendNextRead();
     void onRegisterRead(const QByteArray &reply);
@@ -104,12 +107,14 @@ private:
     Configuration &m_config;
     Link &m_link;
     Identification &m_identification;
+    LinkRequests m_requests;
     Outcome m_outcome;
     Phase m_phase = Phase::Idle;
     bool m_writing = false;      // Writing
     bool m_allMenus = false;     // AllMenus
     bool m_ordinaryPass = false; // OrdinaryPass
     bool m_ignoreAll = false;
+    bool m_currentMenuOnly = false; // the confirmation answered "Да", not "Все"
     int m_currentMenu = 0;       // CurrentMenu
     int m_currentRow = 0;        // CurrentRow
     int m_ignored = 0;           // IgnoredErrorCount

@@ -1,7 +1,10 @@
 #pragma once
 // The signal recorder's request chains over both links: the record list,
 // downloading records (description, channels, samples) into COMTRADE files,
-// starting a recording and deleting all records.
+// starting a recording and deleting all records. Every command enters the
+// device through the entry, then asks the user inside its continuation.
+#include "link/deviceentry.h"
+#include "link/linkrequests.h"
 #include "recorder/comtrade.h"
 #include "recorder/oscconfig.h"
 #include "recorder/recorddata.h"
@@ -19,6 +22,14 @@ class Identification;
 class Link;
 class LinkTimer;
 
+// The device the open settings describe: its records can be listed from
+// disk when no device answers.
+struct ConfiguredDevice
+{
+    QString name;
+    DevicePlace place;
+};
+
 class SignalRecorder : public QObject
 {
     Q_OBJECT
@@ -26,17 +37,11 @@ public:
     SignalRecorder(Link &link, Identification &identification, QObject *parent = nullptr);
     ~SignalRecorder() override;
 
-    // What the wiring fills in.
-    // Identify and read the device information, then call onDeviceInformation().
-    std::function<void()> queryDeviceInfo;
-    // Object, substation, connection and serial number of the connected device.
-    std::function<DevicePlace()> devicePlace;
-    // The open configuration's file column, when settings are loaded: read
-    // into the information store (and cleared again by clearInfo).
-    std::function<std::optional<DevicePlace>()> configurationPlace;
-    std::function<void()> readConfigurationInfo;
-    std::function<void()> clearInfo;
-    // The zone of the device's clock for the 2013 time lines (minutes east of UTC).
+    // Filled by the shell's device session.
+    DeviceEntry enterDevice;
+    std::function<std::optional<ConfiguredDevice>()> configuredDevice;
+    // The zone of the device's clock for the 2013 time lines (minutes east of
+    // UTC); the laptop's zone at that moment unless told otherwise.
     std::function<int(quint32 deviceSeconds)> utcOffsetMinutes;
 
     RecordList &list() { return m_list; }
@@ -52,8 +57,6 @@ public:
     void DeleteAllRecords();
     void StartRecorder();
     void clearList();
-    // The continuation of PendingFeature 3.
-    void onDeviceInformation();
     // The window closes: an outstanding request of this window is cancelled.
     bool cancelByUser();
     bool active() const { return m_phase != Phase::Idle; }
@@ -74,32 +77,38 @@ Q_SIGNALS:
     void captionChanged(const QString &suffix);
 
 private:
-    enum class Phase { Idle, List, Download, Command };
+    enum class Phase { Idle, Entering, List, Download, Command };
 
     void registerHandlers();
-    bool ConfirmRecorderCommand(const QString &question, bool withScope, bool needAccess);
-    void end(const QString &text = QString(), int icon = 0, bool done = false,
-             const QString &caption = QString());
+    void enter(bool listing, const std::function<void(const DeviceFacts &)> &then);
+    bool ConfirmRecorderCommand(const DeviceFacts &device, const QString &question, bool withScope, bool needAccess);
+    void end(const QString &text = QString(), int icon = 0, bool done = false);
+    void notStarted(const QString &text = QString(), int icon = 0, const QString &caption = QString());
     void abandon(bool dataError);
     bool accepted(bool good, const QString &failure);
-    void scanStored(const DevicePlace &place);
+    void scanStored(const QString &deviceName, const DevicePlace &place);
+    DevicePlace devicePlace() const; // of the device at the entry
     void retryWhenBusy(const std::function<void()> &again);
 
-    // The list.
+    // The list (recordlistread.cpp).
+    void readList();
+    void sendListRequest();
     void onTextList(const QString &reply);
-    void endList(int skipped);
+    void endList();
     void onListStep(const QByteArray &reply);
     void onListStatus(const QByteArray &reply);
     void onListEntry(const QByteArray &reply);
 
-    // Downloading.
+    // Downloading (recorddownload.cpp).
+    void startDownload(int selectedRow);
     bool PickRecord(int row);
-    void RequestRecord();
     void startRecord();
+    void RequestRecord();
     void onRecordConfig(const QString &reply);
     bool acceptConfig();
     void requestChannel();
     void onChannelInfo(const QString &reply);
+    void takeChannel(const TChCfg &channel);
     void channelFailed(const QString &detail = QString());
     void startSamples();
     void requestBlock();
@@ -112,12 +121,14 @@ private:
     void requestNextSample();
     void onNextSample(const QByteArray &reply);
     void onSample(const QByteArray &reply);
+    void progress();
+    void samplesTaken();
     void samplesFailed();
-    void StoreRecord(bool complete);
-    void storeFailed(const QString &file, int icon);
+    bool StoreRecord(bool complete);
     void nextRecord();
 
     // Start and delete.
+    void sendCommand(const QString &question, const QString &command, int textKind, int reg, int modbusKind);
     void onTextCommand(const QString &reply, bool deleting);
     void onStartCommand(const QByteArray &reply);
     void onStartStatus(const QByteArray &reply);
@@ -126,16 +137,17 @@ private:
 
     bool modbus() const;
     int station() const;
-    void sendModbus(const QByteArray &frame, int kind, bool repeatable = true);
-    void progress();
 
     Link &m_link;
+    LinkRequests m_requests;
     Identification &m_identification;
     RecordList m_list;
     RecordStore m_store;
     std::unique_ptr<LinkTimer> m_busyTimer;
     Outcome m_outcome;
     Phase m_phase = Phase::Idle;
+    bool m_listing = false;      // the command entering is the list refresh
+    DeviceFacts m_device;        // what the device said at the entry
 
     bool m_all = false;          // the download-all flag
     int m_current = -1;          // the row being downloaded (0-based)

@@ -1,0 +1,275 @@
+// The settings transfer: starting through the device entry, the
+// confirmation, how a chain ends, and the walk over menus and rows that the
+// read and write chains share.
+#include "settings/device/settingstransfer.h"
+
+#include "common/dialogservice.h"
+#include "common/operationhost.h"
+#include "link/chain.h"
+#include "link/connection.h"
+#include "link/identification.h"
+#include "settings/configuration.h"
+#include "settings/configurationinfo.h"
+#include "settings/device/confirmdevice.h"
+#include "settings/device/settingskinds.h"
+#include "settings/device/transfertexts.h"
+
+namespace {
+
+const quint16 kNoRegister = 65535;
+
+} // namespace
+
+SettingsTransfer::SettingsTransfer(Configuration &config, Link &link, Identification &identification,
+                                   QObject *parent)
+    : QObject(parent), m_config(config), m_link(link), m_identification(identification), m_requests(link)
+{
+    registerHandlers();
+    connect(&m_link, &Link::chainAbandoned, this, &SettingsTransfer::abandon);
+}
+
+void SettingsTransfer::registerHandlers()
+{
+    m_requests.onText(settingskind::GetDescSel, [this](const QString &r) { onDescSel(r); });
+    m_requests.onText(settingskind::GetAnalogSel, [this](const QString &r) { onAnalogSel(r); });
+    m_requests.onText(settingskind::GetMain, [this](const QString &r) { onMain(r); });
+    m_requests.onText(settingskind::ReadAllMenus, [this](const QString &r) { onMenu(r); });
+    m_requests.onText(settingskind::ReadMenu, [this](const QString &r) { onReread(r); });
+    m_requests.onText(settingskind::WriteSetting, [this](const QString &r) { onSetValue(r); });
+    m_requests.onText(settingskind::Save, [this](const QString &r) { onSave(r); });
+    m_requests.onBinary(settingskind::RegisterRead, [this](const QByteArray &r) { onRegisterRead(r); });
+    m_requests.onBinary(settingskind::RegisterWrite, [this](const QByteArray &r) { onRegisterWrite(r); });
+    m_requests.onBinary(settingskind::Store, [this](const QByteArray &r) { onStore(r); });
+}
+
+// A lost connection discards the configuration only when a full read had
+// half-built it; a re-read, a write or its read-back keep what is open.
+void SettingsTransfer::abandon(bool)
+{
+    if (m_phase == Phase::Idle)
+        return;
+    if (m_phase == Phase::FullRead)
+        m_config.ClearConfiguration();
+    m_outcome.message = QStringLiteral("Ошибка соединения");
+    m_phase = Phase::Idle;
+    m_writing = false;
+    Q_EMIT finished();
+}
+
+void SettingsTransfer::end(const QString &caption, const QString &text, int icon, bool done)
+{
+    m_phase = Phase::Idle;
+    m_writing = false;
+    m_outcome.done = done;
+    m_outcome.message = text;
+    chain::Finish(m_link, caption, text, icon);
+    Q_EMIT finished();
+}
+
+// ---- Starting.
+
+void SettingsTransfer::ReadSettings()
+{
+    m_outcome = Outcome();
+    enter([this](const DeviceFacts &device) { StartRead(device); });
+}
+
+void SettingsTransfer::WriteSettings()
+{
+    m_outcome = Outcome();
+    if (!m_config.isOpen()) {
+        m_link.dialogs().message(QStringLiteral("Ошибка записи"), QStringLiteral("Нет открытой конфигурации"),
+                                 IconWarning);
+        m_link.host().FinishOperation();
+        return;
+    }
+    // Rows whose links could not be worked out may hold values that belong together badly.
+    if (m_config.InterdependenciesFailed()) {
+        m_outcome.message = QStringLiteral("Критическая ошибка вычисления взаимосвязей");
+        m_link.dialogs().message(QStringLiteral("Ошибка записи"), m_outcome.message, IconError);
+        m_link.host().FinishOperation();
+        return;
+    }
+    enter([this](const DeviceFacts &device) { StartWrite(device); });
+}
+
+// The open configuration names the device the connected one is checked against.
+void SettingsTransfer::enter(DeviceContinuation start)
+{
+    m_identification.setDocumentDeviceName(DocSettings, m_config.isOpen() ? m_config.DeviceName() : QString());
+    enterDevice(std::move(start));
+}
+
+bool SettingsTransfer::confirm(bool reading, const DeviceFacts &device)
+{
+    m_outcome = Outcome();
+    ConfirmTarget target;
+    target.reading = reading;
+    target.configurationOpen = m_config.isOpen();
+    ConfigurationInfo file;
+    ReadConfigurationInfo(m_config, file);
+    target.configurationOrderCode = file.row(2);
+    target.deviceOrderCode = device.orderCode;
+    const DialogResult answer = ConfirmDevice(m_link, m_identification, target);
+    m_currentMenuOnly = answer == DialogResult::Yes;
+    if (answer == DialogResult::Yes || answer == DialogResult::YesAll)
+        return true;
+    m_outcome.message = QStringLiteral("Отменено");
+    m_link.host().StepProgress(QString());
+    m_link.host().FinishOperation();
+    return false;
+}
+
+void SettingsTransfer::StartRead(const DeviceFacts &device)
+{
+    if (!confirm(true, device))
+        return;
+    m_link.trace().begin();
+    OperationHost &host = m_link.host();
+    host.ShowStatus(kReading + QStringLiteral("0%"), 5);
+    m_writing = false;
+    m_ignored = 0;
+    m_ignoreAll = false;
+    const bool modbus = m_link.connection().ModbusMode();
+    if (m_currentMenuOnly) {
+        m_currentMenu = activeMenu ? activeMenu() : 0;
+        if (m_currentMenu < 1 || m_currentMenu > m_config.MenuCount()) {
+            end(kMenuReadCaption, QStringLiteral("Нет текущего меню"), IconWarning);
+            return;
+        }
+        if (modbus) {
+            ModbusRead(false);
+            return;
+        }
+        m_phase = Phase::Reread;
+        host.SetProgressMaximum(1);
+        requestMenu(m_currentMenu, settingskind::ReadMenu);
+        return;
+    }
+    if (modbus) {
+        ModbusRead(true);
+        return;
+    }
+    if (closeConfiguration && !closeConfiguration()) {
+        end();
+        return;
+    }
+    m_config.ClearConfiguration();
+    m_phase = Phase::FullRead;
+    m_requests.sendText(QStringLiteral("GETDESCSEL"), settingskind::GetDescSel);
+}
+
+// ---- Menus and rows.
+
+int SettingsTransfer::NextMenu(int after)
+{
+    const int count = m_config.MenuCount();
+    auto find = [&](int from, int kind) {
+        for (int m = from + 1; m <= count; ++m) {
+            const SettingsMenu &menu = m_config.menu(m - 1);
+            if (menu.visible && menu.is.MenuKind == kind)
+                return m;
+        }
+        return 0;
+    };
+    if (!m_ordinaryPass) {
+        const int m = find(after, MenuConfiguration);
+        if (m > 0)
+            return m;
+        m_ordinaryPass = true;
+        after = 0;
+    }
+    return find(after, MenuOrdinary);
+}
+
+// Over Modbus a row without a register (order code, mbaddr 65535) does not
+// travel: it is skipped, not failed.
+bool SettingsTransfer::rowTravels(const RowRef &ref, bool readOnlyCounts) const
+{
+    const SettingRow &row = m_config.row(ref);
+    if (!row.visible || (!readOnlyCounts && row.ro != 0))
+        return false;
+    if (row.lineType == ForderCode)
+        return !m_link.connection().ModbusMode() && readOnlyCounts;
+    return !m_link.connection().ModbusMode() || row.mbaddr != kNoRegister;
+}
+
+int SettingsTransfer::NextRow(int after, bool readOnlyCounts) const
+{
+    if (m_currentMenu < 1 || m_currentMenu > m_config.MenuCount())
+        return 0;
+    const int rows = int(m_config.menu(m_currentMenu - 1).rows.size());
+    for (int r = after + 1; r <= rows; ++r)
+        if (rowTravels(RowRef{m_currentMenu - 1, r - 1}, readOnlyCounts))
+            return r;
+    return 0;
+}
+
+int SettingsTransfer::writableRows(int menuNumber) const
+{
+    int n = 0;
+    const SettingsMenu &menu = m_config.menu(menuNumber - 1);
+    for (int r = 0; r < menu.rows.size(); ++r)
+        n += rowTravels(RowRef{menuNumber - 1, r}, false) ? 1 : 0;
+    return n;
+}
+
+int SettingsTransfer::visibleRows(int menuNumber) const
+{
+    int n = 0;
+    for (const SettingRow &row : m_config.menu(menuNumber - 1).rows)
+        n += row.visible ? 1 : 0;
+    return n;
+}
+
+int SettingsTransfer::transferMenus() const
+{
+    int n = 0;
+    for (int m = 0; m < m_config.MenuCount(); ++m) {
+        const SettingsMenu &menu = m_config.menu(m);
+        n += menu.visible && (menu.is.MenuKind == MenuConfiguration || menu.is.MenuKind == MenuOrdinary) ? 1 : 0;
+    }
+    return n;
+}
+
+int SettingsTransfer::allWritableRows() const
+{
+    int n = 0;
+    for (int m = 1; m <= m_config.MenuCount(); ++m) {
+        const SettingsMenu &menu = m_config.menu(m - 1);
+        if (menu.visible && (menu.is.MenuKind == MenuConfiguration || menu.is.MenuKind == MenuOrdinary))
+            n += writableRows(m);
+    }
+    return n;
+}
+
+RowRef SettingsTransfer::currentRef() const
+{
+    return RowRef{m_currentMenu - 1, m_currentRow - 1};
+}
+
+QString SettingsTransfer::rowPlace() const
+{
+    const SettingRow &row = m_config.row(currentRef());
+    return QStringLiteral("Меню: ") + m_config.menu(m_currentMenu - 1).caption + QStringLiteral("\nПункт: ") +
+           QString::number(row.shownNumber) + QLatin1Char(' ') + row.name;
+}
+
+// A setting that cannot be sent as it stands is reported and the write goes on.
+void SettingsTransfer::summary(const QString &caption)
+{
+    const int n = errors();
+    const bool modbus = m_link.connection().ModbusMode();
+    if (modbus)
+        m_link.host().ShowStatus((m_writing ? kWriting : kReading) + QStringLiteral("100%"), 5);
+    QString text;
+    if (n > 0) {
+        text = (m_writing ? QStringLiteral("Данные записаны с ошибками") : QStringLiteral("Данные считаны с ошибками")) +
+               QStringLiteral("\nКоличество ошибок: ") + QString::number(n);
+        m_outcome.failedCount = n;
+        end(caption, text, IconWarning, true);
+        return;
+    }
+    end(caption, m_writing ? kWriteOk : kReadOk, IconInformation, true);
+}
+
