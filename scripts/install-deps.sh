@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libqt6serialport6-dev libgl-dev
   libpugixml-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool fonts-dejavu-core
+  librsvg2-bin desktop-file-utils shared-mime-info file dpkg-dev
 )
 
 missing=()

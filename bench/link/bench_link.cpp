@@ -5,14 +5,14 @@
 #include "common/dialogservice.h"
 #include "common/operationhost.h"
 #include "link/connection.h"
-#include "link/fakeserialport.h"
+#include "support/fakeserialport.h"
+#include "support/vdeviceprocess.h"
 #include "link/link.h"
 #include "link/modbusframe.h"
 #include "link/qtserialport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -116,14 +116,9 @@ BENCHMARK(ModbusCrcOfFrame);
 // what the operating system and the device process add to the link's own cost.
 void TextRequestOverPty(benchmark::State &state)
 {
-    QProcess device;
-    device.start(VLM_BIN_DIR "/vdevice", {"--profile", VLM_SOURCE_DIR "/profiles/demo", "--link", "usb"});
-    device.waitForStarted(5000);
-    QElapsedTimer started;
-    started.start();
-    while (!device.canReadLine() && started.elapsed() < 5000)
-        device.waitForReadyRead(100);
-    const QString path = QString::fromLocal8Bit(device.readLine()).trimmed();
+    VDeviceProcess device;
+    device.start({"--link", "usb"});
+    const QString path = device.path();
     QtSerialPort port;
     SystemClock clock;
     Connection connection;
@@ -150,8 +145,6 @@ void TextRequestOverPty(benchmark::State &state)
     }
     report(state, replyBytes + 8);
     port.ReleasePort();
-    device.terminate();
-    device.waitForFinished(3000);
 }
 BENCHMARK(TextRequestOverPty)->Unit(benchmark::kMicrosecond);
 

@@ -12,6 +12,14 @@ QString withSlash(const QString &folder)
     return out;
 }
 
+// The folders the system installs programs in. A program there keeps nothing
+// beside itself, even when root (who may write there) runs it.
+static bool isSystemProgramFolder(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    return clean.startsWith(QStringLiteral("/usr/")) || clean == QStringLiteral("/bin");
+}
+
 QString resolveWorkFolder()
 {
     const QString env = qEnvironmentVariable("VLM_HOME");
@@ -23,7 +31,7 @@ QString resolveWorkFolder()
     if (QFileInfo(documents).isDir())
         return withSlash(documents);
     const QString own = QCoreApplication::applicationDirPath();
-    if (!own.isEmpty() && QFileInfo(own).isWritable())
+    if (!own.isEmpty() && QFileInfo(own).isWritable() && !isSystemProgramFolder(own))
         return withSlash(own);
     const QString share = QDir::homePath() + QStringLiteral("/.local/share/VLM");
     QDir().mkpath(share);

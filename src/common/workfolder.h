@@ -4,7 +4,8 @@
 #include <QString>
 
 // The first of: $VLM_HOME; ~/Documents/VLM/ when it exists; the program's own
-// folder when it is writable; ~/.local/share/VLM/ (created).
+// folder when it is writable and not a system one (/usr/...); ~/.local/share/VLM/
+// (created).
 QString resolveWorkFolder();
 
 // A folder path with "/" separators and one trailing "/".

@@ -114,6 +114,20 @@ QStringList ProjectEditor::baseTypes() const
     return types;
 }
 
+bool ProjectEditor::seedBaseConfigurations(const QString &shippedFolder)
+{
+    if (QFileInfo::exists(m_base))
+        return true;
+    const QFileInfoList files =
+        QDir(shippedFolder).entryInfoList({QStringLiteral("*.suz")}, QDir::Files, QDir::Name);
+    if (files.isEmpty() || !QDir().mkpath(m_base))
+        return false;
+    bool ok = true;
+    for (const QFileInfo &f : files)
+        ok = QFile::copy(f.absoluteFilePath(), m_base + f.fileName()) && ok;
+    return ok;
+}
+
 QString ProjectEditor::folderOf(const QModelIndex &index) const
 {
     return m_root + m_tree.NodePath(index);

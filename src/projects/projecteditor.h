@@ -37,6 +37,10 @@ public:
     QString projectRoot() const { return m_root; }    // work folder + "Проекты/"
     QString baseFolder() const { return m_base; }     // work folder + "Конфигурации/"
     QStringList baseTypes() const;                    // the base configurations' type names
+    // On the first start in a work folder (no "Конфигурации" there yet), the
+    // folder is made with the base configurations shipped in shippedFolder.
+    // A folder the user already has is left as it is, even when empty.
+    bool seedBaseConfigurations(const QString &shippedFolder);
     void setConfigurator(const QString &program) { m_configurator = program; }
     const TOrderData &orderData() const { return m_order; }
 

@@ -1,4 +1,4 @@
-#include "../support/vlmctlrun.h"
+#include "support/vlmctlrun.h"
 #include "common/container.h"
 
 #include <QFile>

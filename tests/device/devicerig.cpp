@@ -14,7 +14,7 @@
 
 QString VDevice::demoProfile()
 {
-    return QStringLiteral(DEVICE_PROFILES "/demo");
+    return VDeviceProcess::demoProfile();
 }
 
 bool VDevice::start(const QString &link, const QStringList &extra, const QString &profile)
@@ -25,13 +25,10 @@ bool VDevice::start(const QString &link, const QStringList &extra, const QString
     logPath = QStringLiteral("/tmp/vlm-test-log-") + tag;
     QStringList args{"--profile", profile.isEmpty() ? demoProfile() : profile, "--link", link, "--symlink",
                      linkPath, "--log", logPath};
-    m_process.start(QStringLiteral(VLM_BIN_DIR "/vdevice"), args + extra);
-    if (!m_process.waitForStarted(5000))
+    if (!m_process.start(args + extra))
         return false;
     QElapsedTimer t;
     t.start();
-    while (!m_process.canReadLine() && t.elapsed() < 5000)
-        m_process.waitForReadyRead(50);
     while (!QFileInfo(linkPath).isSymLink() && t.elapsed() < 5000)
         QThread::msleep(10);
     return QFileInfo(linkPath).isSymLink();
@@ -39,12 +36,7 @@ bool VDevice::start(const QString &link, const QStringList &extra, const QString
 
 void VDevice::stop()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished(1000);
-    }
+    m_process.stop();
     QFile::remove(logPath);
 }
 

@@ -8,8 +8,8 @@
 #include "link/connection.h"
 #include "link/serialport.h"
 #include "settings/configuration.h"
+#include "support/vdeviceprocess.h"
 
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
@@ -29,7 +29,7 @@ public:
     QString logPath;
 
 private:
-    QProcess m_process;
+    VDeviceProcess m_process;
 };
 
 // Messages are recorded; questions take the scripted answers in order

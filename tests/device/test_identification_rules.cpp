@@ -4,8 +4,8 @@
 #include "devicerig.h"
 
 #include "common/codec.h"
-#include "link/fakeclock.h"
-#include "link/fakeserialport.h"
+#include "support/fakeclock.h"
+#include "support/fakeserialport.h"
 
 #include <QSignalSpy>
 #include <QtTest>

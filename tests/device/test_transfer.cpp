@@ -71,6 +71,7 @@ private Q_SLOTS:
     void writeAllWithReadBack_data();
     void writeAllWithReadBack();
     void ignoredModbusErrorIsCounted();
+    void modbusReadsInBlocks();
     void lostFullReadDiscards();
     void lostWriteKeepsConfiguration();
     void failedInterdependenciesNeverWritten();
@@ -105,7 +106,7 @@ void TestDeviceTransfer::readAll()
         QVERIFY(device.log().contains("GETSUBITEMS 50 0 0"));
         QVERIFY(rig.config.SettingsFileName().isEmpty());
     } else {
-        QVERIFY(device.log().contains("01 03 01 12 00 01")); // the register of one setting
+        QVERIFY(device.log().contains("01 03 01 00 00 17")); // the registers of two menus
     }
 }
 
@@ -329,8 +330,9 @@ void TestDeviceTransfer::outOfRangeRegisterFailsTheRead()
     const QString before = textWriteCommand(rig.config, row).line;
     rig.dialogs.answers = {DialogResult::YesAll};
     QVERIFY(rig.run([&] { rig.session->transfer.ReadSettings(); }));
-    QVERIFY(rig.dialogs.lastText().startsWith(QStringLiteral("Ошибка считывания данных:\nМеню: ")));
-    QVERIFY2(rig.dialogs.lastText().endsWith(place), qPrintable(rig.dialogs.lastText()));
+    QVERIFY2(rig.dialogs.lastText().startsWith(QStringLiteral("Ошибка считывания данных:\nМеню: ")) &&
+                 rig.dialogs.lastText().endsWith(place),
+             qPrintable(rig.dialogs.lastText()));
     QVERIFY(!rig.session->transfer.outcome().done);
     QCOMPARE(textWriteCommand(rig.config, row).line, before);
     QVERIFY(rig.host.enabled);
@@ -366,7 +368,7 @@ void TestDeviceTransfer::writeAllWithReadBack()
     } else {
         QVERIFY(log.contains("01 06 01 12 00 19"));
         QVERIFY(log.contains("01 06 00 89 54 FC"));
-        QVERIFY(log.lastIndexOf("01 03 01 12 00 01") > log.indexOf("01 06 00 89 54 FC"));
+        QVERIFY(log.lastIndexOf("01 03 01 00 00 17") > log.indexOf("01 06 00 89 54 FC")); // read back in blocks
     }
     QCOMPARE(rig.config.row(delay).editorText, QStringLiteral("25"));
     QVERIFY(!rig.config.row(delay).changed); // the read-back brought the device's value
@@ -377,8 +379,9 @@ void TestDeviceTransfer::ignoredModbusErrorIsCounted()
 {
     VDevice device;
     // name, access, seven information reads, name and access again: the 12th
-    // request is the first setting, refused on every try.
-    QVERIFY(device.start("modbus", {"--exception", "2:12-14"}));
+    // request is the first block of settings; refused on every try (three), it
+    // goes row by row, and the first row is refused on every try again.
+    QVERIFY(device.start("modbus", {"--exception", "2:12-17"}));
     DeviceRig rig(device, true);
     QVERIFY(rig.load(kDemoSettings));
     rig.dialogs.answers = {DialogResult::YesAll, DialogResult::Yes};
@@ -389,6 +392,29 @@ void TestDeviceTransfer::ignoredModbusErrorIsCounted()
     for (const DialogRequest &r : rig.dialogs.shown)
         asked = asked || r.text.startsWith(QStringLiteral("Ошибка считывания (код 2)"));
     QVERIFY(asked);
+}
+
+// A Modbus read asks for blocks of registers; a block the device refuses is
+// read row by row, and not asked for again while the link stays open.
+void TestDeviceTransfer::modbusReadsInBlocks()
+{
+    VDevice device;
+    // The 12th request is the first block: refused on each of its three tries.
+    QVERIFY(device.start("modbus", {"--exception", "2:12-14"}));
+    DeviceRig rig(device, true);
+    QVERIFY(rig.load(kDemoSettings));
+    for (int k = 0; k < 2; ++k) {
+        rig.dialogs.answers = {DialogResult::YesAll};
+        QVERIFY(rig.run([&] { rig.session->transfer.ReadSettings(); }));
+        QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Данные успешно считаны"));
+    }
+    const QString log = device.log();
+    QCOMPARE(log.count("01 03 00 20 00 18"), 3); // "Объект" to "Присоединение": the tries of the first read
+    QCOMPARE(log.count("01 03 0F 44 00 03"), 2); // "Modbus адрес" to "Modbus четн." in each read
+    // The thresholds of the overcurrent stages in one request (320..342, gaps passed over).
+    QCOMPARE(log.count("01 03 01 40 00 17"), 2);
+    QVERIFY(!log.contains("01 03 01 42 00 01"));
+    QCOMPARE(rig.config.row(rowOf(rig.config, 327683)).editorText, QStringLiteral("6"));
 }
 
 // A full read that loses the device leaves no half-built configuration.

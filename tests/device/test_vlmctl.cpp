@@ -1,6 +1,6 @@
 // The vlmctl device commands against vdevice: info, read-settings and
 // write-settings of an edited file, with vdevice's log showing what was sent.
-#include "../support/vlmctlrun.h"
+#include "support/vlmctlrun.h"
 #include "devicerig.h"
 
 #include "common/codec.h"

@@ -4,8 +4,8 @@
 #include "common/dialogservice.h"
 #include "common/operationhost.h"
 #include "link/connection.h"
-#include "link/fakeclock.h"
-#include "link/fakeserialport.h"
+#include "support/fakeclock.h"
+#include "support/fakeserialport.h"
 #include "link/link.h"
 
 #include <QStringList>

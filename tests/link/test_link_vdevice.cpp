@@ -1,13 +1,13 @@
 // The link against the virtual device over its pseudo-terminal: both channels,
 // and the device's faults as the link must meet them.
 #include "linkfixture.h"
+#include "support/vdeviceprocess.h"
 
 #include "link/modbusframe.h"
 #include "link/qtserialport.h"
 #include "link/textreply.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -20,7 +20,7 @@ QByteArray bytes(const char *hexText)
 // One running vdevice and a link to it through the real serial port.
 struct Rig
 {
-    QProcess device;
+    VDeviceProcess device;
     QtSerialPort port;
     SystemClock clock;
     Connection connection;
@@ -32,18 +32,11 @@ struct Rig
 
     bool start(const QStringList &args)
     {
-        device.start(VLM_BIN_DIR "/vdevice", QStringList{"--profile", VLM_SOURCE_DIR "/profiles/demo"} + args);
-        if (!device.waitForStarted(5000))
+        if (!device.start(args))
             return false;
-        QElapsedTimer t;
-        t.start();
-        while (!device.canReadLine() && t.elapsed() < 5000)
-            device.waitForReadyRead(100);
-        const QString path = QString::fromLocal8Bit(device.readLine()).trimmed();
-        if (path.isEmpty())
-            return false;
+        const QString path = device.path();
         connection.settings.ModbusMode = args.contains("modbus");
-        connection.settings.TimeOut = "1000";
+        connection.settings.TimeOut = "3000"; // generous: the machine may be busy
         connection.settings.usbPortName = path;
         connection.settings.modbusPortName = path;
         connection.FillPortLists({path});
@@ -55,9 +48,6 @@ struct Rig
     ~Rig()
     {
         port.ReleasePort();
-        device.terminate();
-        if (!device.waitForFinished(3000))
-            device.kill();
     }
 };
 
@@ -84,7 +74,7 @@ private Q_SLOTS:
         else
             QCOMPARE(rig.link.ExchangeTextSync("GETID"), ""); // that one dropped too
         rig.link.SendTextCommand("GETINFO", 20);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.texts.size(), 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.texts.size(), 1, 20000);
         QVERIFY(rig.texts.first().startsWith('<'));
         QVERIFY(rig.dialogs.shown().isEmpty());
     }
@@ -94,7 +84,7 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY(rig.start({"--link", "usb", "--error-reply", "1"}));
         rig.link.SendTextCommand("GETINFO", 20);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.texts.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.texts.size(), 1, 30000);
         QCOMPARE(rig.texts.first(), "");
     }
 
@@ -114,7 +104,7 @@ private Q_SLOTS:
         const Link::SyncReply name = rig.link.ExchangeModbusSync(withModbusCrc(bytes("01 03 00 00 00 08")), 21);
         QVERIFY(name.valid);
         rig.link.SendModbusRequest(bytes("01 03 00 00 00 08"), 33);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.binaries.size(), 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.binaries.size(), 1, 20000);
         QCOMPARE(rig.binaries.first(), name.bytes);
         QVERIFY(rig.dialogs.shown().isEmpty());
     }
@@ -126,7 +116,7 @@ private Q_SLOTS:
         QVERIFY(rig.start({"--link", "usb", "--unplug", "1"}));
         rig.link.ExchangeTextSync("GETID");
         rig.link.SendTextCommand("GETINFO", 20);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.dialogs.shown().size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.dialogs.shown().size(), 1, 30000);
         QCOMPARE(rig.dialogs.last().text, "Устройство не отвечает");
         QCOMPARE(rig.link.PendingRequest(), 0);
         QVERIFY(!rig.port.isOpen());

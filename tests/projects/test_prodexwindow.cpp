@@ -2,6 +2,7 @@
 
 #include "common/desktop.h"
 #include "common/dialogservice.h"
+#include "common/programdata.h"
 #include "projects/ui/devicedialog.h"
 #include "projects/ui/listsel.h"
 #include "projects/ui/projectwindow.h"
@@ -222,9 +223,9 @@ void TestProdexWindow::menusFollowTheSelection()
     m_window->action(QStringLiteral("Свернуть все"))->trigger();
     QVERIFY(view->isExpanded(m_editor->tree()->rootIndex()));
     QVERIFY(!view->isExpanded(node({QStringLiteral("Север")})));
-    // Without a help file beside the program the guide of the sources opens.
+    // Without a help file beside the program the shipped guide's chapter opens.
     m_window->action(QStringLiteral("Справка"))->trigger();
-    QVERIFY(m_desktop.opened.last().endsWith(QStringLiteral("/docs/guide-prodex.md")));
+    QCOMPARE(m_desktop.opened.last(), userGuidePath(QStringLiteral("guide-prodex.md")));
 }
 
 void TestProdexWindow::orderCodeEditorPopup()

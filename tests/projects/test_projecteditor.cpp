@@ -29,6 +29,7 @@ private Q_SLOTS:
     void insertDeviceProposesFreeNumber();
     void insertDeviceAsksAgainForNoNumberAndDuplicates();
     void insertDeviceWithoutBaseConfigurations();
+    void firstStartSeedsBaseConfigurations();
     void insertDeviceNeverWritesThroughALink();
     void changeSerialNumber();
     void changeOrderCodeKeepsFolder();
@@ -369,6 +370,31 @@ void TestProjectEditor::insertDeviceWithoutBaseConfigurations()
     m_editor->reload();
     m_chooser.entries = {QStringLiteral("0042")};
     QVERIFY(m_editor->ChangeDeviceNumber(node({QStringLiteral("А"), kType + "-0001"}), false));
+}
+
+void TestProjectEditor::firstStartSeedsBaseConfigurations()
+{
+    const QString shipped = m_dir->path() + QStringLiteral("/shipped/");
+    writeBytes(shipped + QStringLiteral("ТЗР-7.suz"), QByteArrayLiteral("shipped"));
+    const QString mine = m_editor->baseFolder() + kType + QStringLiteral(".suz");
+
+    // The user's folder is kept as it is, also when it is empty.
+    QVERIFY(m_editor->seedBaseConfigurations(shipped));
+    QCOMPARE(m_editor->baseTypes(), QStringList{kType});
+    QVERIFY(QFile::remove(mine));
+    QVERIFY(m_editor->seedBaseConfigurations(shipped));
+    QVERIFY(m_editor->baseTypes().isEmpty());
+
+    // Without the folder the shipped ones are copied in.
+    QVERIFY(projectfiles::removeTree(m_editor->baseFolder()));
+    QVERIFY(m_editor->seedBaseConfigurations(shipped));
+    QCOMPARE(m_editor->baseTypes(), QStringList{QStringLiteral("ТЗР-7")});
+    QCOMPARE(readBytes(m_editor->baseFolder() + QStringLiteral("ТЗР-7.suz")), QByteArrayLiteral("shipped"));
+
+    // Nothing shipped: nothing is made, and inserting a device says so as before.
+    QVERIFY(projectfiles::removeTree(m_editor->baseFolder()));
+    QVERIFY(!m_editor->seedBaseConfigurations(m_dir->path() + QStringLiteral("/none/")));
+    QVERIFY(!QFileInfo::exists(m_editor->baseFolder()));
 }
 
 void TestProjectEditor::insertDeviceNeverWritesThroughALink()

@@ -1,5 +1,5 @@
 // vlmctl check, report and map on the demo profile and on a bad file.
-#include "../support/vlmctlrun.h"
+#include "support/vlmctlrun.h"
 #include "fixture.h"
 
 #include "settings/configurationinfo.h"

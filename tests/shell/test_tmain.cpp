@@ -10,7 +10,7 @@
 #include "common/xmldocument.h"
 #include "settings/ui/menupanel.h"
 #include "shell/programfolders.h"
-#include "shell/ui/menupages.h"
+#include "settings/ui/menupages.h"
 #include "shell/ui/tmain.h"
 
 #include <QAction>

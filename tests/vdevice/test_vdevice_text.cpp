@@ -352,8 +352,9 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, message);
-        QProcess p;
-        p.start(QStringLiteral(VLM_BIN_DIR "/vdevice"), args);
+        VDeviceProcess device;
+        device.launch(args);
+        QProcess &p = device.process();
         QVERIFY(p.waitForFinished(5000));
         QCOMPARE(p.exitCode(), 1);
         QVERIFY2(QString::fromLocal8Bit(p.readAllStandardError()).contains(message), qPrintable(message));
@@ -367,8 +368,9 @@ private Q_SLOTS:
         QVERIFY(bad.open(QIODevice::WriteOnly));
         bad.write("<device name=\"X\"><events><E time=\"yesterday\"/></events></device>");
         bad.close();
-        QProcess p;
-        p.start(QStringLiteral(VLM_BIN_DIR "/vdevice"), {QStringLiteral("--profile"), dir.path()});
+        VDeviceProcess device;
+        device.launch({QStringLiteral("--profile"), dir.path()});
+        QProcess &p = device.process();
         QVERIFY(p.waitForFinished(5000));
         QCOMPARE(p.exitCode(), 1);
         QVERIFY(p.readAllStandardError().contains("device.xml"));
@@ -376,8 +378,9 @@ private Q_SLOTS:
 
     void helpNamesEveryFault()
     {
-        QProcess p;
-        p.start(QStringLiteral(VLM_BIN_DIR "/vdevice"), {QStringLiteral("--help")});
+        VDeviceProcess device;
+        device.launch({QStringLiteral("--help")});
+        QProcess &p = device.process();
         QVERIFY(p.waitForFinished(5000));
         QCOMPARE(p.exitCode(), 0);
         const QByteArray help = p.readAllStandardOutput();

@@ -16,7 +16,7 @@ VDeviceClient::~VDeviceClient()
 
 QString VDeviceClient::demoProfile()
 {
-    return QStringLiteral(VLM_SOURCE_DIR "/profiles/demo");
+    return VDeviceProcess::demoProfile();
 }
 
 bool VDeviceClient::copyDemoProfile(const QString &folder, const QStringList &except)
@@ -29,18 +29,10 @@ bool VDeviceClient::copyDemoProfile(const QString &folder, const QStringList &ex
 
 bool VDeviceClient::start(const QStringList &args)
 {
-    QStringList all = args;
-    if (!all.contains(QStringLiteral("--profile")))
-        all << QStringLiteral("--profile") << demoProfile();
-    m_process.start(QStringLiteral(VLM_BIN_DIR "/vdevice"), all);
-    if (!m_process.waitForStarted(5000))
+    if (!m_device.start(args))
         return false;
-    QElapsedTimer t;
-    t.start();
-    while (!m_process.canReadLine() && t.elapsed() < 5000)
-        m_process.waitForReadyRead(100);
-    m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    return !m_path.isEmpty() && openSlave();
+    m_path = m_device.path();
+    return openSlave();
 }
 
 bool VDeviceClient::openSlave()
@@ -66,15 +58,12 @@ bool VDeviceClient::reopen()
 
 bool VDeviceClient::attachNextLine(int timeoutMs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!m_process.canReadLine() && t.elapsed() < timeoutMs)
-        m_process.waitForReadyRead(50);
-    if (!m_process.canReadLine())
+    const QString path = m_device.nextPath(timeoutMs);
+    if (path.isEmpty())
         return false;
     if (m_fd >= 0)
         ::close(m_fd);
-    m_path = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+    m_path = path;
     return openSlave();
 }
 
@@ -83,13 +72,7 @@ void VDeviceClient::stop()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000)) {
-            m_process.kill();
-            m_process.waitForFinished(1000);
-        }
-    }
+    m_device.stop();
 }
 
 void VDeviceClient::send(const QByteArray &bytes)

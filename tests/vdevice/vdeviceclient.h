@@ -2,8 +2,9 @@
 // A small client that drives vdevice from the protocol's side: it starts the
 // program, opens the slave of its pseudo-terminal in raw mode, and sends
 // command lines or Modbus frames and reads what comes back, with timeouts.
+#include "support/vdeviceprocess.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -17,7 +18,7 @@ public:
     bool start(const QStringList &args = {});
     void stop();
     QString slavePath() const { return m_path; }
-    QProcess &process() { return m_process; }
+    QProcess &process() { return m_device.process(); }
     bool reopen(); // close the line and open it again (as a port is reopened)
     // Waits for the next slave path on the device's output (after a replug) and opens it.
     bool attachNextLine(int timeoutMs = 5000);
@@ -43,7 +44,7 @@ public:
 
 private:
     bool openSlave();
-    QProcess m_process;
+    VDeviceProcess m_device;
     QString m_path;
     int m_fd = -1;
 };

@@ -1,6 +1,9 @@
 #include "options.h"
 
+#include "common/programdata.h"
+
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 bool RequestSet::parse(const QString &text, RequestSet *out)
 {
@@ -96,7 +99,8 @@ ParseResult parseOptions(const QStringList &arguments, Options *options, QString
     p.addOption(help);
     struct Opt { const char *name; const char *value; const char *text; };
     const Opt opts[] = {
-        {"profile", "DIR", "Profile folder (see profiles/README.md). Required."},
+        {"profile", "DIR", "Profile folder (see profiles/README.md), or the name of a shipped\n"
+                            "profile such as \"demo\". Required."},
         {"link", "usb|modbus", "Protocol on the line (default usb)."},
         {"address", "N", "Modbus station address 1-247 (default: the profile's)."},
         {"symlink", "PATH", "Make PATH a symbolic link to the slave."},
@@ -146,6 +150,9 @@ ParseResult parseOptions(const QStringList &arguments, Options *options, QString
         *message = QStringLiteral("--profile DIR is required (see --help)");
         return ParseResult::Error;
     }
+    // A bare name that is no folder here names a profile shipped with the program.
+    if (!o.profileDir.contains(QLatin1Char('/')) && !QFileInfo(o.profileDir).isDir())
+        o.profileDir = profilesFolder() + o.profileDir;
     if (set("link")) {
         if (val("link") != QLatin1String("usb") && val("link") != QLatin1String("modbus"))
             return bad("link");

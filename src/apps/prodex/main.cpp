@@ -1,6 +1,8 @@
 // Prodex, the project editor: one running copy per user; a later start only
 // brings the running window to the front.
+#include "common/programdata.h"
 #include "common/singleinstance.h"
+#include "common/ui/programicon.h"
 #include "common/ui/sound.h"
 #include "common/ui/systemdesktop.h"
 #include "common/ui/widgetdialog.h"
@@ -16,6 +18,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Prodex"));
+    QApplication::setWindowIcon(programIcon(QStringLiteral("prodex")));
+    QApplication::setDesktopFileName(QStringLiteral("prodex"));
 
     SingleInstance instance(SingleInstance::nameFor(QStringLiteral("Prodex")));
     if (const std::optional<int> exit = instance.startOrExit(QApplication::arguments().mid(1)))
@@ -26,6 +30,7 @@ int main(int argc, char *argv[])
     SystemDesktop desktop;
     WidgetDeviceChooser chooser;
     ProjectEditor editor(resolveWorkFolder(), dialogs, desktop, chooser);
+    editor.seedBaseConfigurations(baseConfigurationsFolder());
     editor.setConfigurator(QApplication::applicationDirPath() + QStringLiteral("/VLM"));
     editor.reload();
 

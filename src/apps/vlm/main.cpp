@@ -1,7 +1,9 @@
 // VLM, the configurator: one running copy per user; a later start hands its
 // command line over and ends.
+#include "common/programdata.h"
 #include "common/singleinstance.h"
 #include "common/ui/qtfilechooser.h"
+#include "common/ui/programicon.h"
 #include "common/ui/sound.h"
 #include "common/ui/systemdesktop.h"
 #include "common/ui/widgetdialog.h"
@@ -10,14 +12,35 @@
 #include "shell/ui/tmain.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <cstdio>
+#include <cstring>
 
+// "VLM --guide-path" prints where this program finds its user guide and ends:
+// for scripts and the install check, without a display or the running copy.
+static int printGuidePath(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString guide = userGuidePath();
+    if (!QFileInfo::exists(guide)) {
+        std::fprintf(stderr, "VLM: no user guide at %s\n", qPrintable(QDir::toNativeSeparators(guide)));
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(QDir::toNativeSeparators(guide)));
+    return 0;
+}
 
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && std::strcmp(argv[1], "--guide-path") == 0)
+        return printGuidePath(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VLM"));
     QApplication::setApplicationVersion(QStringLiteral(VLM_VERSION));
+    QApplication::setWindowIcon(programIcon(QStringLiteral("vlm")));
+    QApplication::setDesktopFileName(QStringLiteral("vlm"));
     // Numbers read and shown with "." whatever the user's locale.
     QLocale::setDefault(QLocale::c());
 

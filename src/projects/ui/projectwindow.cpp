@@ -4,6 +4,7 @@
 
 #include "common/desktop.h"
 #include "common/dialogservice.h"
+#include "common/programdata.h"
 
 #include <QAction>
 #include <QApplication>
@@ -277,9 +278,9 @@ void ProjectWindow::collapseAll()
 
 void ProjectWindow::help()
 {
-    // The help file beside the program; in a build tree, the guide of the sources.
+    // The help file beside the program, else the chapter of the shipped user guide.
     const QString help = QCoreApplication::applicationDirPath() + QStringLiteral("/Prodex_help.chm");
-    const QString guide = QStringLiteral(VLM_SOURCE_DIR "/docs/guide-prodex.md");
+    const QString guide = userGuidePath(QStringLiteral("guide-prodex.md"));
     const QString path = QFileInfo::exists(help) || !QFileInfo::exists(guide) ? help : guide;
     if (!QFileInfo::exists(path) || !m_desktop.openPath(path))
         m_dialogs.message(QStringLiteral("Справка"),

@@ -26,6 +26,8 @@ SettingsTransfer::SettingsTransfer(Configuration &config, Link &link, Identifica
 {
     registerHandlers();
     connect(&m_link, &Link::chainAbandoned, this, &SettingsTransfer::abandon);
+    // Which blocks a device refused is known for this link only.
+    connect(&m_link, &Link::portReleased, this, [this] { m_readSingly.clear(); });
 }
 
 void SettingsTransfer::registerHandlers()

@@ -6,7 +6,11 @@
 #include "link/deviceentry.h"
 #include "link/linkrequests.h"
 
+#include "settings/settingtypes.h"
+
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -84,10 +88,14 @@ private:
     void sendStore();
     void onStore(const QByteArray &reply);
 
-    // Modbus reads (modbusread.cpp).
+    // Modbus reads (modbusread.cpp), in blocks of registers.
     void ModbusRead(bool all);
+    bool stepToNextRead();
     bool sendNextRead();
+    void sendRead();
     void onRegisterRead(const QByteArray &reply);
+    bool applyBlock(const QByteArray &reply);
+    void readFailed();
     bool askIgnore(const QByteArray &reply, bool writing);
     void summary(const QString &caption);
 
@@ -119,4 +127,14 @@ private:
     int m_currentRow = 0;        // CurrentRow
     int m_ignored = 0;           // IgnoredErrorCount
     QString m_replyDocument;     // ReplyDocument
+    // The registers of one Modbus read and the rows they hold, in read order.
+    struct ReadBlock
+    {
+        int first = 0;
+        int count = 0;
+        QList<RowRef> rows;
+    };
+    ReadBlock m_block;
+    QSet<int> m_readSingly;    // rows of blocks the device refused (2, 3), until the link closes
+    QSet<int> m_readSinglyNow; // rows of a block refused otherwise, one by one this time
 };

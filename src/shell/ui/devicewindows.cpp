@@ -10,7 +10,7 @@
 #include "shell/programfolders.h"
 #include "common/dialogservice.h"
 #include "settings/configurationinfo.h"
-#include "shell/ui/menupages.h"
+#include "settings/ui/menupages.h"
 #include "shell/ui/tmain.h"
 
 DeviceWindows::DeviceWindows(TMain &main, DialogService &dialogs, std::unique_ptr<SerialPort> port,

@@ -1,6 +1,6 @@
 #include "tmain.h"
 
-#include "menupages.h"
+#include "settings/ui/menupages.h"
 #include "tabout.h"
 
 #include "common/desktop.h"

@@ -1,4 +1,4 @@
-#include "menupages.h"
+#include "settings/ui/menupages.h"
 
 #include "settings/configuration.h"
 #include "settings/ui/menupanel.h"

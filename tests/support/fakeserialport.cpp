@@ -1,4 +1,4 @@
-#include "link/fakeserialport.h"
+#include "support/fakeserialport.h"
 
 FakeSerialPort::FakeSerialPort(FakeClock &clock, QObject *parent) : SerialPort(parent), m_clock(clock) {}
 

@@ -2,7 +2,7 @@
 // An in-memory serial port for tests: a peer function sees every write and
 // answers by scheduling bytes on the FakeClock. Emits BytesArrived as QSerialPort
 // does, including its refusal to announce bytes again while a receiver runs.
-#include "link/fakeclock.h"
+#include "support/fakeclock.h"
 #include "link/serialport.h"
 
 #include <QList>

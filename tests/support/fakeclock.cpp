@@ -1,4 +1,4 @@
-#include "link/fakeclock.h"
+#include "support/fakeclock.h"
 
 class FakeClock::Timer : public LinkTimer
 {
