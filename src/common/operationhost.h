@@ -22,6 +22,9 @@ public:
     // step, with an empty text resets the bar.
     virtual void SetProgressMaximum(int maximum) = 0;
     virtual void StepProgress(const QString &text) = 0;
+    // The operation succeeded: the bar stands full (100 %) until it is reset.
+    // A host without a bar has nothing to do.
+    virtual void CompleteProgress() {}
     // After an auto-read poll: re-arm the poll timer and run a queued operation.
     virtual void ScheduleAutoRead() = 0;
 };

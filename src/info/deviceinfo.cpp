@@ -111,7 +111,7 @@ void DeviceInfo::QueryDeviceInfo()
     const QString name = m_identification.IdentifyDevice();
     m_device[0] = name;
     if (name.isEmpty()) {
-        notConnected();
+        notConnected(m_identification.noDeviceReason());
         return;
     }
     m_identification.expectDevice(name);
@@ -125,7 +125,7 @@ void DeviceInfo::QueryDeviceInfo()
 
 // No device, or one that is not of the family: a feature waiting is dropped,
 // and its operation fails through the one failure end.
-void DeviceInfo::notConnected()
+void DeviceInfo::notConnected(const QString &reason)
 {
     m_device[0] = kNotConnected;
     Q_EMIT changed();
@@ -133,7 +133,9 @@ void DeviceInfo::notConnected()
         chain::Finish(m_link);
         return;
     }
-    m_link.FailChain(false, QStringLiteral("Поиск устройства"), QStringLiteral("Устройство не подключено"),
+    m_link.FailChain(false, QStringLiteral("Поиск устройства"),
+                     QStringLiteral("Устройство не подключено") +
+                         (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason),
                      IconWarning);
 }
 
@@ -152,7 +154,7 @@ void DeviceInfo::onInfoReply(const QString &reply)
         }
     }
     if (!accepted) {
-        notConnected();
+        notConnected(QString());
         return;
     }
     complete();

@@ -64,7 +64,7 @@ private:
     void onInfoReply(const QString &reply);
     void onRegisters(int kind, const QByteArray &reply);
     void sendRegisterRead(int kind);
-    void notConnected();
+    void notConnected(const QString &reason);
     void complete();
 
     Link &m_link;

@@ -16,6 +16,12 @@ void Finish(Link &link, const QString &caption, const QString &text, int icon)
 {
     if (link.trace().TraceActive)
         link.trace().FlushTrace();
+    // While the closing message is read the bar tells how it ended: full
+    // after a success, empty after anything else.
+    if (icon == IconInformation)
+        link.host().CompleteProgress();
+    else
+        link.host().StepProgress(QString());
     if (!text.isEmpty())
         link.dialogs().message(caption, text, icon);
     link.host().StepProgress(QString());

@@ -25,22 +25,34 @@ void Connection::markPortsStale()
     m_portsPresent = false;
 }
 
-QString Connection::listed(const QString &name) const
+QString Connection::listed(const QString &name, bool saved) const
 {
     for (const QString &port : m_ports)
         if (port.compare(name, Qt::CaseInsensitive) == 0)
             return port;
-    return m_ports.isEmpty() ? name : m_ports.first();
+    return m_ports.isEmpty() || saved ? name : m_ports.first();
 }
 
 QString Connection::usbPort() const
 {
-    return listed(settings.usbPortName);
+    return listed(settings.usbPortName, settings.usbPortSaved);
 }
 
 QString Connection::modbusPort() const
 {
-    return listed(settings.modbusPortName);
+    return listed(settings.modbusPortName, settings.modbusPortSaved);
+}
+
+QString Connection::missingPort() const
+{
+    const bool saved = settings.ModbusMode ? settings.modbusPortSaved : settings.usbPortSaved;
+    const QString name = settings.ModbusMode ? settings.modbusPortName : settings.usbPortName;
+    if (!saved || m_ports.isEmpty())
+        return {};
+    for (const QString &port : m_ports)
+        if (port.compare(name, Qt::CaseInsensitive) == 0)
+            return {};
+    return name;
 }
 
 PortParams Connection::portParams() const
@@ -59,6 +71,7 @@ void Connection::store(const ConnectionSettings &confirmed)
 void Connection::setFoundUsbPort(const QString &name)
 {
     settings.usbPortName = name;
+    settings.usbPortSaved = true;
     Q_EMIT changed();
 }
 

@@ -41,10 +41,14 @@ public:
     bool PortsPresent() const { return m_portsPresent; }
     void markPortsStale();
 
-    // The stored port as the list shows it, or the first listed port when the
-    // stored one is not there (the list is what identification uses).
+    // The stored port as the list shows it. A saved port that is not there
+    // stays what it is (opening it fails); only a default that is not there
+    // gives way to the first listed port.
     QString usbPort() const;
     QString modbusPort() const;
+    // The saved port of the current mode when ports exist but it is not among
+    // them; empty otherwise.
+    QString missingPort() const;
     PortParams portParams() const;
 
     // The port window confirmed new settings.
@@ -59,7 +63,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QString listed(const QString &name) const;
+    QString listed(const QString &name, bool saved) const;
 
     QStringList m_ports;
     bool m_portsPresent = false;

@@ -57,6 +57,8 @@ ConnectionSettings loadConnectionSettings(const IniFile &ini)
     s.modbusPortName = read(ini, kModbus, "PortName", "COM1", "COM1");
     s.modbusBitRate = read(ini, kModbus, "BaudRate", "9600", "9600");
     s.modbusParity = read(ini, kModbus, "Parity", QStringLiteral("Нет"), QStringLiteral("Нет"));
+    s.usbPortSaved = !ini.value(kUsb, "PortName").isEmpty();
+    s.modbusPortSaved = !ini.value(kModbus, "PortName").isEmpty();
 
     QString normalized;
     s.TimeOut = checkTimeOut(s.TimeOut, &normalized) ? QString::number(kTimeOutFallback) : normalized;

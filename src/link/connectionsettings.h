@@ -16,6 +16,10 @@ struct ConnectionSettings // TStorage
     QString modbusPortName = "COM1";
     QString modbusBitRate = "9600";
     QString modbusParity = QStringLiteral("Нет");
+    // The port names came from the file (not the defaults): a port the user
+    // chose, which is never replaced by another without a word.
+    bool usbPortSaved = false;
+    bool modbusPortSaved = false;
 
     // The stored values are kept valid (see load), so these never see half-typed text.
     int timeOutMs() const;

@@ -39,10 +39,32 @@ bool isCommandArgument(const QString &text)
 
 Identification::Identification(Link &link, QObject *parent) : QObject(parent), m_link(link)
 {
-    m_link.setIdentifyForRetry([this] {
-        const QString name = IdentifyDevice();
-        return !name.isEmpty() && (m_chainDevice.isEmpty() || name == m_chainDevice);
-    });
+    m_link.setIdentifyForRetry([this] { return identifyForRetry(); });
+}
+
+void Identification::expectDevice(const QString &name)
+{
+    m_chainDevice = name;
+    m_chainPort = m_link.port().isOpen() ? m_link.port().portName() : QString();
+}
+
+// Inside a retry: the port the chain runs on, never a search of the others,
+// and only the device the chain began with. A resend (a settings write among
+// them) may go to that same device again; it never reaches another relay.
+bool Identification::identifyForRetry()
+{
+    PortParams params = m_link.connection().portParams();
+    if (!m_chainPort.isEmpty())
+        params.name = m_chainPort;
+    m_lastPort = params.name;
+    m_portError = PortError::None;
+    QString name;
+    if (m_link.port().OpenPort(params.name, params.rateIndex, params.parity))
+        name = m_link.connection().ModbusMode() ? identifyModbus() : identifyText(sendPassword());
+    else
+        m_portError = m_link.port().openError();
+    m_found = !name.isEmpty();
+    return m_found && (m_chainDevice.isEmpty() || name == m_chainDevice);
 }
 
 // A password goes out only when it can stand in the request as typed.
@@ -59,19 +81,39 @@ QString Identification::IdentifyDevice()
     if (!connection.PortsPresent())
         connection.FillPortLists(m_link.port().ListPorts());
     if (connection.ports().isEmpty()) {
+        m_lastPort = connection.portParams().name;
+        m_portError = PortError::Missing;
+        m_found = false;
         m_link.dialogs().message(QStringLiteral("Поиск порта"), QStringLiteral("В системе нет последовательных портов"),
                                  IconError);
         return {};
     }
     QString name;
     const QString tried = connection.portParams().name;
+    m_lastPort = tried;
+    m_portError = PortError::None;
     if (m_link.OpenPort())
         name = connection.ModbusMode() ? identifyModbus() : identifyText(sendPassword());
+    else
+        m_portError = m_link.port().openError();
     if (name.isEmpty() && connection.AutoPort && !connection.ModbusMode())
         name = searchOtherPorts(tried);
-    if (name.isEmpty())
+    m_found = !name.isEmpty();
+    if (!m_found)
         m_link.ReleasePort();
     return name;
+}
+
+QString Identification::noDeviceReason() const
+{
+    switch (m_portError) {
+    case PortError::Missing: return QStringLiteral("Порт %1 не найден").arg(m_lastPort);
+    case PortError::Busy: return QStringLiteral("Порт %1 занят другой программой").arg(m_lastPort);
+    case PortError::Denied: return QStringLiteral("Нет прав на доступ к порту %1").arg(m_lastPort);
+    case PortError::Other: return QStringLiteral("Порт %1 не открывается с этими настройками").arg(m_lastPort);
+    case PortError::None: break;
+    }
+    return QStringLiteral("Устройство на порту %1 не отвечает").arg(m_lastPort);
 }
 
 // Access belongs to one device on one port at one address: anything else
@@ -170,6 +212,9 @@ QString Identification::identifyWithAccess(bool needWrite)
 {
     QString name = IdentifyDevice();
     while (!name.isEmpty() && needWrite && WriteAccess == 0) {
+        // A password went out and the device gave no access: say so first.
+        if (sendPassword())
+            m_link.dialogs().message(QStringLiteral("Ввод пароля"), QStringLiteral("Неверный пароль"), IconWarning);
         DevicePassword = AskPassword ? AskPassword() : QString();
         if (DevicePassword.isEmpty())
             break;

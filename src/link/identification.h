@@ -4,6 +4,8 @@
 //
 // It also fills the link's identification inside retries: a resend goes out
 // only when the device named at the start of that chain still answers.
+#include "link/serialport.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -27,6 +29,14 @@ public:
     // automatic search on (USB) the other ports are tried too. Empty: no device.
     QString IdentifyDevice();
 
+    // Why the last identification found no device: the fault of the port the
+    // settings name, or PortError::None when that port opened and nothing
+    // answered. noDeviceReason() says it in the user's words.
+    bool lastFoundDevice() const { return m_found; }
+    PortError lastPortError() const { return m_portError; }
+    QString lastPort() const { return m_lastPort; }
+    QString noDeviceReason() const;
+
     // The access loop: identify, and while a name came, access is needed and
     // missing, ask for the password and identify again. Empty: no device.
     QString identifyWithAccess(bool needWrite);
@@ -35,9 +45,10 @@ public:
     QString DeviceNameFor(int document) const;
     void setDocumentDeviceName(int document, const QString &name);
 
-    // The name a chain expects from here on: retries inside it compare with
-    // this, never with a name another window left behind.
-    void expectDevice(const QString &name) { m_chainDevice = name; }
+    // The name a chain expects from here on, on the port it runs on now:
+    // retries inside it ask that port only and compare with this name, never
+    // with one another window left behind.
+    void expectDevice(const QString &name);
 
     // The password window; empty when cancelled. Tests and vlmctl give theirs.
     std::function<QString()> AskPassword;
@@ -60,6 +71,12 @@ private:
     bool sendPassword() const;
 
     Link &m_link;
+    bool identifyForRetry();
+
     QString m_chainDevice;
+    QString m_chainPort;
+    PortError m_portError = PortError::None;
+    bool m_found = false;
+    QString m_lastPort;
     QString m_lastConnection; // port, address and name WriteAccess belongs to
 };

@@ -55,6 +55,7 @@ void Link::beginRequest(int kind, SendFlags flags)
     stopRequest();
     m_pending = kind;
     m_started = false;
+    m_refused = false;
     m_retries = 2;
     m_repeatable = !(flags & NotRepeatable);
     m_deferred = flags & Deferred; // a flag left from an earlier request never carries over
@@ -204,8 +205,12 @@ void Link::ConnectionFailed(bool dataError)
     ReleasePort();
     if (m_pending == 0)
         return;
+    // Where the chain stopped: retries never leave the port it ran on.
+    const QString port = m_port.portName();
     FailChain(dataError, QStringLiteral("Ошибка соединения"),
-              dataError ? QStringLiteral("Ошибка данных") : QStringLiteral("Устройство не отвечает"), IconError);
+              (dataError ? QStringLiteral("Ошибка данных") : QStringLiteral("Устройство не отвечает")) +
+                  (port.isEmpty() ? QString() : QStringLiteral("\nПорт: ") + port),
+              IconError);
 }
 
 void Link::FailChain(bool dataError, const QString &caption, const QString &text, int icon)
@@ -213,9 +218,9 @@ void Link::FailChain(bool dataError, const QString &caption, const QString &text
     Cancel();
     if (m_trace.TraceActive)
         m_trace.FlushTrace();
+    m_host.StepProgress(QString()); // no half-full bar behind the message
     if (!text.isEmpty())
         m_dialogs.ShowDialog(caption, text, icon);
-    m_host.StepProgress(QString());
     Q_EMIT chainAbandoned(dataError);
     m_host.FailOperation();
 }

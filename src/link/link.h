@@ -64,6 +64,9 @@ public:
     void onBinaryReply(int kind, BinaryHandler handler);
 
     int PendingRequest() const { return m_pending; }
+    // The last chain ended because the user would not take a reply with a
+    // checksum error.
+    bool replyRefused() const { return m_refused; }
     // Routing points: clear PendingRequest, then call the handler of its kind.
     void DispatchTextReply(const QString &reply);
     void DispatchBinaryReply(const QByteArray &reply);
@@ -154,6 +157,7 @@ private:
     int m_retries = 0;
     int m_period = 0;           // of the reply timer
     bool m_repeatable = true;
+    bool m_refused = false;
     bool m_deferred = false;
     bool m_started = false;     // reception started: a byte of any attempt arrived
     bool m_awaiting = false;    // transmitted and not yet complete: bytes are a reply

@@ -69,6 +69,7 @@ void Link::checksumQuestion(const QByteArray &reply)
         DispatchBinaryReply(reply);
         return;
     }
+    m_refused = true;
     FailChain(true); // as a failed connection is, without its message
 }
 

@@ -23,6 +23,28 @@ bool isPseudoTerminal(const QString &name)
     return QFileInfo(name).canonicalFilePath().startsWith("/dev/pts/");
 }
 
+// QSerialPort says "permission" both for a port another program holds (locked
+// or opened exclusively) and for one the user may not open: the file's own
+// access rights tell the two apart.
+PortError openErrorOf(const QSerialPort &port, const QString &name)
+{
+    switch (port.error()) {
+    case QSerialPort::DeviceNotFoundError: return PortError::Missing;
+    case QSerialPort::OpenError: return PortError::Busy;
+    case QSerialPort::PermissionError: {
+#ifdef Q_OS_UNIX
+        const QFileInfo file(name.contains(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name);
+        if (file.exists() && !(file.isReadable() && file.isWritable()))
+            return PortError::Denied;
+#else
+        Q_UNUSED(name);
+#endif
+        return PortError::Busy;
+    }
+    default: return PortError::Other;
+    }
+}
+
 } // namespace
 
 QtSerialPort::QtSerialPort(QObject *parent) : SerialPort(parent) {}
@@ -73,15 +95,22 @@ bool QtSerialPort::applyLineSettings()
 
 bool QtSerialPort::OpenPort(const QString &name, int rateIndex, Parity parity)
 {
-    if (isOpen() && name == m_name && rateIndex == m_rateIndex && parity == m_parity)
+    if (isOpen() && name == m_name && rateIndex == m_rateIndex && parity == m_parity) {
+        m_openError = PortError::None;
         return true;
+    }
     if (m_port && name != m_name)
         ReleasePort();
     m_name = name;
     m_rateIndex = rateIndex;
     m_parity = parity;
-    if (isOpen())
-        return applyLineSettings();
+    if (isOpen()) {
+        m_openError = PortError::None;
+        if (applyLineSettings())
+            return true;
+        m_openError = PortError::Other;
+        return false;
+    }
     if (!m_port) {
         m_port = new QSerialPort(this);
         connect(m_port, &QSerialPort::readyRead, this, &QtSerialPort::onReadyRead);
@@ -91,11 +120,14 @@ bool QtSerialPort::OpenPort(const QString &name, int rateIndex, Parity parity)
         });
     }
     m_port->setPortName(name);
+    m_openError = PortError::None;
     if (!m_port->open(QIODevice::ReadWrite)) {
+        m_openError = openErrorOf(*m_port, name);
         ReleasePort();
         return false;
     }
     if (!applyLineSettings()) {
+        m_openError = PortError::Other;
         ReleasePort();
         return false;
     }

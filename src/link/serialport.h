@@ -7,6 +7,15 @@
 #include <QObject>
 #include <QStringList>
 
+// Why the last OpenPort failed.
+enum class PortError {
+    None,
+    Missing, // no such port
+    Busy,    // held by another program
+    Denied,  // the user may not open it
+    Other,   // refused the line settings or another fault
+};
+
 class SerialPort : public QObject
 {
     Q_OBJECT
@@ -18,6 +27,8 @@ public:
     // Opens the port, or applies new line settings to it; an open port with the
     // same name, rate and parity is left alone. False on any failure, silently.
     virtual bool OpenPort(const QString &name, int rateIndex, Parity parity) = 0;
+    // Why the last OpenPort gave false (None after one that gave true).
+    PortError openError() const { return m_openError; }
     // Closes the port; errors are ignored.
     virtual void ReleasePort() = 0;
     virtual bool isOpen() const = 0;
@@ -42,4 +53,7 @@ Q_SIGNALS:
     void BytesArrived(qint64 count);
     // The port went away under us (a pulled USB cable).
     void Lost();
+
+protected:
+    PortError m_openError = PortError::None;
 };

@@ -73,6 +73,11 @@ QString renameCaption(int kind)
     }
 }
 
+QString pathIniOf(const QString &settingsFile)
+{
+    return QFileInfo(settingsFile).path() + QLatin1Char('/') + kPathIni;
+}
+
 QString trimSlash(const QString &folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
@@ -154,8 +159,22 @@ bool ProjectEditor::splitDeviceName(const QString &name, QString *type, QString 
 
 void ProjectEditor::ScanProjects(const QString &folder)
 {
+    m_skipped.clear();
     scanFolder(folder, 0);
     Q_EMIT expandAllRequested();
+    if (m_skipped.isEmpty())
+        return;
+    constexpr int kShown = 10;
+    QStringList lines;
+    for (const QString &path : m_skipped.mid(0, kShown))
+        lines.append(QDir::toNativeSeparators(path));
+    if (m_skipped.size() > kShown)
+        lines.append(QStringLiteral("... и еще %1").arg(m_skipped.size() - kShown));
+    m_dialogs.message(QStringLiteral("Поиск проектов"),
+                      QStringLiteral("Не показаны устройства, чьи файлы Path.ini лежат не в папке "
+                                     "\"Уставки\" устройства\nили не подходят к дереву:\n") +
+                          lines.join(QLatin1Char('\n')),
+                      IconWarning);
 }
 
 void ProjectEditor::scanFolder(const QString &folder, int depth)
@@ -169,35 +188,78 @@ void ProjectEditor::scanFolder(const QString &folder, int depth)
             continue; // a link may lead out of the tree or round in a circle
         if (entry.isDir())
             scanFolder(entry.filePath(), depth + 1);
-        else if (entry.fileName() == kPathIni)
-            addFromPathIni(entry.filePath());
+        else if (entry.fileName() == kPathIni && !addFromPathIni(entry.filePath()))
+            m_skipped.append(entry.filePath());
     }
 }
 
-void ProjectEditor::addFromPathIni(const QString &path)
+// The node comes from the folders the file lies in: root / up to three levels
+// / device / "Уставки" / "Path.ini". The file only says which levels those
+// folders are; where it names other places, the folders win and the device is
+// marked, so that a copied folder never stands in for its original.
+bool ProjectEditor::addFromPathIni(const QString &path)
 {
+    const QString settingsFolder = QFileInfo(path).path();
+    if (QFileInfo(settingsFolder).fileName() + QLatin1Char('/') != kSettings)
+        return false;
+    QStringList levels = QDir(m_root).relativeFilePath(QFileInfo(settingsFolder).path()).split(QLatin1Char('/'));
+    if (levels.isEmpty() || levels.size() > 4 || levels.contains(QStringLiteral("..")) ||
+        levels.contains(QStringLiteral(".")))
+        return false;
+    for (const QString &level : levels) {
+        if (!projectfiles::isValidName(level))
+            return false;
+    }
+    const QString device = levels.takeLast();
+
     IniFile ini;
     if (!ini.load(path))
-        return;
+        return false;
     QStringList values;
+    QList<int> kinds;
     for (const char *key : {"Object", "Substation", "Connection", "Device"}) {
         QString value = ini.value(QStringLiteral("Dirs"), QLatin1String(key), kNone);
         if (value.isEmpty())
             value = kNone;
-        if (value != kNone && !projectfiles::isValidName(value))
-            return; // a damaged file: shown nowhere, left as it is
+        if (value != kNone && values.size() < 3)
+            kinds.append(KindObject + int(values.size()));
         values.append(value);
     }
+    QStringList named = values.mid(0, 3);
+    named.removeAll(kNone);
+    const bool agrees = named == levels && values.at(3) == device;
+    if (kinds.size() != levels.size()) {
+        kinds.clear(); // the file cannot say which levels these are: from the top
+        for (int i = 0; i < levels.size(); ++i)
+            kinds.append(KindObject + i);
+    }
+
+    // Levels already in the tree keep their kind; the rest must still fit below.
     QModelIndex reached = m_tree.rootIndex();
-    for (int kind = KindObject; kind <= KindDevice; ++kind) {
-        const QString &value = values.at(kind - 1);
-        if (value == kNone)
-            continue;
-        QModelIndex next = m_tree.child(reached, value);
+    int i = 0;
+    for (; i < levels.size(); ++i) {
+        const QModelIndex next = m_tree.child(reached, levels.at(i));
         if (!next.isValid())
-            next = m_tree.addChild(reached, kind, value);
+            break;
+        if (m_tree.kind(next) == KindDevice)
+            return false;
         reached = next;
     }
+    int below = m_tree.kind(reached);
+    for (int j = i; j < levels.size(); ++j) {
+        below = qMax(kinds.at(j), below + 1);
+        if (below > KindConnection)
+            return false;
+    }
+    const QModelIndex existing = i == levels.size() ? m_tree.child(reached, device) : QModelIndex();
+    if (existing.isValid())
+        return m_tree.kind(existing) == KindDevice;
+    for (; i < levels.size(); ++i)
+        reached = m_tree.addChild(reached, qMax(kinds.at(i), m_tree.kind(reached) + 1), levels.at(i));
+    const QModelIndex added = m_tree.addChild(reached, KindDevice, device);
+    if (!agrees)
+        m_tree.setPathIniNote(added, values.join(QStringLiteral(" / ")));
+    return true;
 }
 
 void ProjectEditor::reload()
@@ -314,6 +376,7 @@ bool ProjectEditor::RenameFolder(const QModelIndex &index, const QString &oldTex
         return folderFailed();
 
     QList<FileBackup> backups;
+    QList<QPersistentModelIndex> rewritten;
     const auto undo = [&] {
         for (const FileBackup &b : backups)
             b.restore();
@@ -323,8 +386,6 @@ bool ProjectEditor::RenameFolder(const QModelIndex &index, const QString &oldTex
     for (const QModelIndex &device : devices) {
         DevicePlaceNames names;
         m_tree.NodePath(device, &names);
-        QString number;
-        splitDeviceName(names.device, nullptr, &number);
         const QString file = settingsFileOf(device);
         if (!QFileInfo::exists(file)) {
             m_dialogs.message(QStringLiteral("Поиск устройства"),
@@ -333,19 +394,58 @@ bool ProjectEditor::RenameFolder(const QModelIndex &index, const QString &oldTex
                               IconError);
             continue;
         }
-        const QString pathIni = QFileInfo(file).path() + QLatin1Char('/') + kPathIni;
         backups.append(FileBackup::of(file));
-        backups.append(FileBackup::of(pathIni));
-        TOrderData order;
-        LoadOrderCode(file, order);
-        if (!isStrictlyInside(m_root, file) || !RewriteConfiguration(file, file, names, number, order)) {
-            m_dialogs.message(QStringLiteral("Перезепись файла"), QStringLiteral("Ошибка перезаписи файла конфигурации"),
-                              IconError);
+        backups.append(FileBackup::of(pathIniOf(file)));
+        if (!writeDeviceNames(file, names))
             return undo();
-        }
-        if (!WritePathIni(pathIni, names))
-            return undo();
+        rewritten.append(device);
     }
+    for (const QPersistentModelIndex &device : rewritten)
+        m_tree.setPathIniNote(device, QString());
+    return true;
+}
+
+// The names of the tree go into a device's settings file (serial number and
+// order code kept) and then into its "Path.ini".
+bool ProjectEditor::writeDeviceNames(const QString &file, const DevicePlaceNames &names)
+{
+    QString number;
+    splitDeviceName(names.device, nullptr, &number);
+    TOrderData order;
+    LoadOrderCode(file, order);
+    if (!isStrictlyInside(m_root, file) || !RewriteConfiguration(file, file, names, number, order)) {
+        m_dialogs.message(QStringLiteral("Перезепись файла"), QStringLiteral("Ошибка перезаписи файла конфигурации"),
+                          IconError);
+        return false;
+    }
+    return WritePathIni(pathIniOf(file), names);
+}
+
+bool ProjectEditor::RewritePathIni(const QModelIndex &device)
+{
+    if (m_tree.kind(device) != KindDevice)
+        return false;
+    DevicePlaceNames names;
+    m_tree.NodePath(device, &names);
+    const QString file = settingsFileOf(device);
+    bool ok = false;
+    if (!QFileInfo::exists(file)) {
+        ok = WritePathIni(pathIniOf(file), names); // nothing else holds the names
+    } else {
+        const FileBackup fileBefore = FileBackup::of(file), iniBefore = FileBackup::of(pathIniOf(file));
+        ok = writeDeviceNames(file, names);
+        if (!ok) {
+            fileBefore.restore();
+            iniBefore.restore();
+        }
+    }
+    if (!ok)
+        return false;
+    m_tree.setPathIniNote(device, QString());
+    m_dialogs.message(QStringLiteral("Исправление Path.ini"),
+                      QStringLiteral("Path.ini и файл конфигурации записаны по папкам:\n") +
+                          m_tree.NodePath(device).chopped(1).replace(QLatin1Char('/'), QStringLiteral(" / ")),
+                      IconInformation);
     return true;
 }
 
@@ -383,15 +483,25 @@ bool ProjectEditor::deleteDevice(const QModelIndex &device)
                              IconQuestion, ButtonsYesCancel) != DialogResult::Yes)
         return false;
     const QString file = settingsFileOf(device);
-    const QString pathIni = QFileInfo(file).path() + QLatin1Char('/') + kPathIni;
+    const QString pathIni = pathIniOf(file);
     bool ok = isStrictlyInside(m_root, file);
+    int removed = 0;
     for (const QString &f : {file, pathIni}) {
-        // A file already removed by hand counts as deleted.
-        if (ok && (QFileInfo::exists(f) || QFileInfo(f).isSymLink()))
+        // A file already removed by hand counts as deleted, as long as one was there.
+        if (ok && (QFileInfo::exists(f) || QFileInfo(f).isSymLink())) {
             ok = QFile::remove(f);
+            removed += ok ? 1 : 0;
+        }
     }
-    if (!ok) {
-        m_dialogs.message(caption, QStringLiteral("Ошибка удаление конфигурация ") + name, IconError);
+    if (!ok || removed == 0) {
+        m_dialogs.message(caption,
+                          QStringLiteral("Ошибка удаление конфигурация ") + name +
+                              (ok ? QStringLiteral("\nНа диске нет файлов устройства:\n") +
+                                        QDir::toNativeSeparators(QFileInfo(file).path())
+                                  : QString()),
+                          IconError);
+        if (ok)
+            reload(); // the tree shows what the disk holds
         return false;
     }
     m_tree.removeNode(device);
@@ -410,7 +520,16 @@ bool ProjectEditor::deleteLevel(const QModelIndex &index)
                              IconQuestion, ButtonsYesCancel) != DialogResult::Yes)
         return false;
     const QString folder = trimSlash(folderOf(index));
-    if (!isStrictlyInside(m_root, folder) || !projectfiles::removeTree(folder)) {
+    // Only a level that holds no device may be without a folder: it exists in
+    // the tree alone. Any other missing folder means the tree is stale.
+    if (!QFileInfo(folder).isDir() && !m_tree.devicesBelow(index).isEmpty()) {
+        m_dialogs.message(caption,
+                          QStringLiteral("Ошибка удаления\nПапка не найдена:\n") + QDir::toNativeSeparators(folder),
+                          IconError);
+        reload();
+        return false;
+    }
+    if (!isStrictlyInside(m_root, folder) || !projectfiles::removeTree(folder) || QFileInfo::exists(folder)) {
         m_dialogs.message(caption, QStringLiteral("Ошибка удаления"), IconError);
         return false;
     }
@@ -583,7 +702,7 @@ bool ProjectEditor::applyDeviceChange(const QModelIndex &device, DevicePlaceName
         return false;
     }
     const QString target = to + QLatin1Char('/') + kSettings + type + QStringLiteral(".suz");
-    const QString pathIni = QFileInfo(target).path() + QLatin1Char('/') + kPathIni;
+    const QString pathIni = pathIniOf(target);
     const FileBackup fileBefore = FileBackup::of(target), iniBefore = FileBackup::of(pathIni);
     const auto undo = [&] {
         fileBefore.restore();
@@ -599,6 +718,7 @@ bool ProjectEditor::applyDeviceChange(const QModelIndex &device, DevicePlaceName
     if (!WritePathIni(pathIni, names))
         return undo();
     m_tree.setText(device, names.device);
+    m_tree.setPathIniNote(device, QString());
     m_dialogs.message(caption,
                       orderCode ? QStringLiteral("Код заказа успешно изменен.")
                                 : QStringLiteral("Серийный номер успешно изменен."),
@@ -610,7 +730,15 @@ bool ProjectEditor::StartConfigurator(const QModelIndex &device)
 {
     if (m_tree.kind(device) != KindDevice)
         return false;
-    if (m_desktop.startProgram(m_configurator, {QDir::toNativeSeparators(settingsFileOf(device))}))
+    // The configurator is never sent to a file that is not there.
+    const QString file = settingsFileOf(device);
+    if (!QFileInfo::exists(file)) {
+        m_dialogs.message(QStringLiteral("Поиск устройства"),
+                          QStringLiteral("Файл: ") + QDir::toNativeSeparators(file) + QStringLiteral("\nне найден."),
+                          IconError);
+        return false;
+    }
+    if (m_desktop.startProgram(m_configurator, {QDir::toNativeSeparators(file)}))
         return true;
 #ifdef Q_OS_WIN
     const QString text = QStringLiteral("Не удалось найти программу VLM.exe");

@@ -58,6 +58,9 @@ public:
     bool ChangeDeviceNumber(const QModelIndex &device, bool orderCode);
     bool StartConfigurator(const QModelIndex &device);
     bool WritePathIni(const QString &path, const DevicePlaceNames &names);
+    // A device marked because its "Path.ini" names other places than its
+    // folders: the folders' names go into "Path.ini" and the settings file.
+    bool RewritePathIni(const QModelIndex &device);
 
     QString folderOf(const QModelIndex &index) const;      // root + NodePath
     QString settingsFileOf(const QModelIndex &device) const;
@@ -71,6 +74,7 @@ Q_SIGNALS:
 
 private:
     bool RenameFolder(const QModelIndex &index, const QString &oldText, const QString &newText);
+    bool writeDeviceNames(const QString &file, const DevicePlaceNames &names);
     bool applyDeviceChange(const QModelIndex &device, DevicePlaceNames names, const QString &entry, bool orderCode);
     bool deleteAll();
     bool deleteDevice(const QModelIndex &device);
@@ -80,7 +84,7 @@ private:
     QString askNumber(const QModelIndex &parent, const QString &type, const QString &proposed, int mode);
     bool refuseName(int kind, const QString &name);
     void scanFolder(const QString &folder, int depth);
-    void addFromPathIni(const QString &path);
+    bool addFromPathIni(const QString &path);
 
     DialogService &m_dialogs;
     Desktop &m_desktop;
@@ -91,4 +95,5 @@ private:
     ProjectTree m_tree;
     TOrderData m_order;
     bool m_newNode = false;
+    QStringList m_skipped; // "Path.ini" files the last scan could not place
 };

@@ -99,6 +99,20 @@ void ProjectTree::setText(const QModelIndex &index, const QString &text)
     }
 }
 
+void ProjectTree::setPathIniNote(const QModelIndex &index, const QString &note)
+{
+    if (ProjectNode *n = node(index)) {
+        n->pathIniNote = note;
+        Q_EMIT dataChanged(index, index);
+    }
+}
+
+QString ProjectTree::pathIniNote(const QModelIndex &index) const
+{
+    const ProjectNode *n = node(index);
+    return n ? n->pathIniNote : QString();
+}
+
 QModelIndex ProjectTree::child(const QModelIndex &parent, const QString &text) const
 {
     const ProjectNode *p = node(parent);
@@ -211,6 +225,10 @@ QVariant ProjectTree::data(const QModelIndex &index, int role) const
         return n->text;
     if (role == KindRole)
         return n->kind;
+    if (role == MismatchRole)
+        return !n->pathIniNote.isEmpty();
+    if (role == Qt::ToolTipRole && !n->pathIniNote.isEmpty())
+        return QStringLiteral("Path.ini не совпадает с папками устройства:\n") + n->pathIniNote;
     return {};
 }
 

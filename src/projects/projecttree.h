@@ -14,6 +14,9 @@ struct ProjectNode
 {
     int kind = KindRoot;
     QString text;
+    // A device whose "Path.ini" names other places than its folders: what the
+    // file says, for the warning mark. Empty when the two agree.
+    QString pathIniNote;
     ProjectNode *parent = nullptr;
     std::vector<std::unique_ptr<ProjectNode>> children;
 
@@ -24,7 +27,7 @@ class ProjectTree : public QAbstractItemModel
 {
     Q_OBJECT
 public:
-    enum Role { KindRole = Qt::UserRole + 1 };
+    enum Role { KindRole = Qt::UserRole + 1, MismatchRole };
 
     explicit ProjectTree(QObject *parent = nullptr);
     ~ProjectTree() override;
@@ -41,6 +44,8 @@ public:
     void removeNode(const QModelIndex &index);
     void removeChildren(const QModelIndex &index);
     void setText(const QModelIndex &index, const QString &text);
+    void setPathIniNote(const QModelIndex &index, const QString &note);
+    QString pathIniNote(const QModelIndex &index) const;
 
     // The child of parent with exactly this text.
     QModelIndex child(const QModelIndex &parent, const QString &text) const;

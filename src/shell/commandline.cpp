@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include <QDir>
+
 namespace {
 
 int actionOfExtension(const QString &extension)
@@ -82,4 +84,16 @@ ForwardedCommand ParseForwarded(const QStringList &arguments, bool adminMode)
     }
     command.alreadyRunning = !command.switchAdminOn;
     return command;
+}
+
+QStringList ForwardedArguments(const QStringList &arguments, const QString &currentFolder)
+{
+    const ForwardedCommand command = ParseForwarded(arguments, false);
+    if (command.start.StartAction == StartNothing)
+        return arguments;
+    QStringList forwarded;
+    if (command.switchAdminOn)
+        forwarded.append(adminWord());
+    forwarded.append(QDir::cleanPath(QDir(currentFolder).absoluteFilePath(command.start.StartFile)));
+    return forwarded;
 }

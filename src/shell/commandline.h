@@ -45,3 +45,8 @@ struct ForwardedCommand
 };
 
 ForwardedCommand ParseForwarded(const QStringList &arguments, bool adminMode);
+
+// What a later start hands to the running copy: a file it names is made
+// absolute against currentFolder, the folder this start was made in, because
+// the running copy looks for files from a folder of its own.
+QStringList ForwardedArguments(const QStringList &arguments, const QString &currentFolder);

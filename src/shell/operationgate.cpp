@@ -170,9 +170,21 @@ void OperationGate::StepProgress(const QString &text)
         if (m_progress >= m_maximum)
             return;
         ++m_progress;
+        m_stepText = text;
         const int percent = int(numbers::roundHalfEven(m_progress * 100.0 / m_maximum));
         ShowStatus(text + QString::number(percent) + QLatin1Char('%'), 10);
     }
+    Q_EMIT progressChanged(m_progress, m_maximum);
+}
+
+// Steps the chain skipped (rows it did not send) never hold the bar short of
+// the end of a success.
+void OperationGate::CompleteProgress()
+{
+    if (m_maximum <= 0 || m_progress == 0)
+        return; // this operation showed no progress
+    m_progress = m_maximum;
+    ShowStatus(m_stepText + QStringLiteral("100%"), 10);
     Q_EMIT progressChanged(m_progress, m_maximum);
 }
 

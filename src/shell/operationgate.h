@@ -79,6 +79,7 @@ public:
     void ShowStatus(const QString &text, int ticks) override;
     void SetProgressMaximum(int maximum) override;
     void StepProgress(const QString &text) override;
+    void CompleteProgress() override;
     void ScheduleAutoRead() override;
 
     // One tick of the 500 ms system timer: the status text expires.
@@ -120,4 +121,5 @@ private:
     int m_statusHold = 0;
     int m_progress = 0;
     int m_maximum = 100;
+    QString m_stepText; // of the last step, for the full bar
 };

@@ -51,6 +51,8 @@ QString VDevice::log() const
 DialogResult TestDialogs::ShowDialog(const DialogRequest &request)
 {
     shown.append(request);
+    if (onShow)
+        onShow(request);
     if (request.isNotice())
         return DialogResult::Yes;
     return answers.isEmpty() ? DialogResult::Cancel : answers.takeFirst();
@@ -84,6 +86,13 @@ void TestHost::StepProgress(const QString &text)
         position = 0;
     else if (position < maximum)
         ++position;
+}
+
+void TestHost::CompleteProgress()
+{
+    ++completions;
+    stepsSkipped += maximum - position;
+    position = maximum;
 }
 
 DeviceRig::DeviceRig(VDevice &device, bool modbus)

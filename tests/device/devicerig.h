@@ -10,6 +10,7 @@
 #include "settings/configuration.h"
 #include "support/vdeviceprocess.h"
 
+#include <functional>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
@@ -41,6 +42,7 @@ public:
     using DialogService::ShowDialog;
     QList<DialogResult> answers;
     QList<DialogRequest> shown;
+    std::function<void(const DialogRequest &)> onShow; // called before the answer
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }
     bool showed(const QString &text) const;
 };
@@ -59,8 +61,11 @@ public:
     void ShowStatus(const QString &text, int) override { statuses.append(text); }
     void SetProgressMaximum(int m) override { maximum = m; position = 0; }
     void StepProgress(const QString &text) override;
+    void CompleteProgress() override;
     void ScheduleAutoRead() override { FinishOperation(); }
     std::function<void()> onEnd;
+    int completions = 0;
+    int stepsSkipped = 0; // steps the chain announced but never made, at its success
 };
 
 class DeviceRig

@@ -106,6 +106,9 @@ void TestDeviceIdentification::passwordLoop()
     QCOMPARE(name, QStringLiteral("ТЗР-7"));
     QCOMPARE(asked, 2);
     QVERIFY(rig.session->identification.WriteAccess != 0);
+    // The refused password was named as such before the window came back.
+    QCOMPARE(rig.dialogs.shown.size(), 1);
+    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Неверный пароль"));
     const QString trace = rig.session->link.trace().text();
     QVERIFY(!trace.contains("1234"));
     QVERIFY(!trace.contains("31 32 33 34"));
@@ -137,7 +140,9 @@ void TestDeviceIdentification::noDeviceDropsPendingFeature()
     bool ran = false;
     QVERIFY(rig.run([&] { rig.session->enterDevice([&](const DeviceFacts &) { ran = true; }); }));
     QCOMPARE(rig.session->info.deviceRow(1), QStringLiteral("Не подключено"));
-    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Устройство не подключено"));
+    // The message says what became of the port.
+    QVERIFY2(rig.dialogs.lastText().startsWith(QStringLiteral("Устройство не подключено\nПорт ") + device.linkPath),
+             qPrintable(rig.dialogs.lastText()));
     QVERIFY(!ran); // the feature is dropped
     QVERIFY(rig.lost);
     QCOMPARE(rig.host.finishes, 1);

@@ -75,6 +75,8 @@ private Q_SLOTS:
     void lostFullReadDiscards();
     void lostWriteKeepsConfiguration();
     void failedInterdependenciesNeverWritten();
+    void retryStaysOnItsDevice_data();
+    void retryStaysOnItsDevice();
 };
 
 void TestDeviceTransfer::readAll_data()
@@ -357,10 +359,19 @@ void TestDeviceTransfer::writeAllWithReadBack()
     rig.config.userLeaveEditor(delay);
     rig.session->identification.DevicePassword = "1234";
     rig.dialogs.answers = {DialogResult::YesAll};
+    int barAtMessage = -1;
+    rig.dialogs.onShow = [&](const DialogRequest &r) {
+        if (r.text == QStringLiteral("Данные успешно записаны"))
+            barAtMessage = rig.host.maximum > 0 ? 100 * rig.host.position / rig.host.maximum : 0;
+    };
     QVERIFY(rig.run([&] { rig.session->transfer.WriteSettings(); }));
     QVERIFY(!rig.lost);
     QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Данные успешно записаны"));
     QCOMPARE(rig.session->transfer.outcome().failedCount, 0);
+    // The bar is full while the success is reported, every announced step made.
+    QCOMPARE(barAtMessage, 100);
+    QCOMPARE(rig.host.stepsSkipped, 0);
+    QCOMPARE(rig.host.position, 0);
     const QString log = device.log();
     if (link == "usb") {
         QVERIFY(log.contains("SETSVAL 3 1 196611 25"));
@@ -426,7 +437,7 @@ void TestDeviceTransfer::lostFullReadDiscards()
     rig.dialogs.answers = {DialogResult::YesAll};
     QVERIFY(rig.run([&] { rig.session->transfer.ReadSettings(); }));
     QVERIFY(rig.lost);
-    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Устройство не отвечает"));
+    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Устройство не отвечает\nПорт: ") + device.linkPath);
     QVERIFY(!rig.config.isOpen());
     QVERIFY(rig.host.enabled);
 }
@@ -440,8 +451,15 @@ void TestDeviceTransfer::lostWriteKeepsConfiguration()
     const int menus = rig.config.MenuCount();
     rig.session->identification.DevicePassword = "1234";
     rig.dialogs.answers = {DialogResult::YesAll};
+    int barAtMessage = -1;
+    rig.dialogs.onShow = [&](const DialogRequest &r) {
+        if (r.caption == QStringLiteral("Ошибка соединения"))
+            barAtMessage = rig.host.position;
+    };
     QVERIFY(rig.run([&] { rig.session->transfer.WriteSettings(); }));
     QVERIFY(rig.lost);
+    QCOMPARE(barAtMessage, 0); // no half-full bar behind the error
+    QCOMPARE(rig.host.completions, 0);
     QCOMPARE(rig.config.MenuCount(), menus);
     QCOMPARE(rig.config.SettingsFileName(), kDemoSettings);
 }
@@ -466,6 +484,46 @@ void TestDeviceTransfer::failedInterdependenciesNeverWritten()
     QVERIFY(!device.log().contains("SET"));
     QVERIFY(!device.log().contains("GETID"));
     QVERIFY(rig.host.enabled);
+}
+
+void TestDeviceTransfer::retryStaysOnItsDevice_data()
+{
+    QTest::addColumn<QStringList>("faults"); // of the device the write begins with
+    QTest::addColumn<bool>("succeeds");
+    // GETID, GETINFO, GETID of the confirmation, then the settings: the 7th
+    // request is in the middle of the write.
+    QTest::newRow("falls silent mid-write") << QStringList{"--silent-after", "6"} << false;
+    QTest::newRow("one reply cut short") << QStringList{"--no-lf", "7"} << true;
+}
+
+// Two devices of one type on two ports, the automatic port search on: whatever
+// befalls the first in the middle of "Записать", the retries ask its port
+// only, and the second device never hears a word.
+void TestDeviceTransfer::retryStaysOnItsDevice()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(bool, succeeds);
+    VDevice first, second;
+    QVERIFY(first.start("usb", faults));
+    QVERIFY(second.start("usb"));
+    DeviceRig rig(first);
+    qputenv("VLM_EXTRA_PORTS", (first.linkPath + ':' + second.linkPath).toLocal8Bit());
+    rig.connection.AutoPort = true;
+    QVERIFY(rig.load(kDemoSettings));
+    rig.session->identification.DevicePassword = "1234";
+    rig.dialogs.answers = {DialogResult::YesAll};
+    QVERIFY(rig.run([&] { rig.session->transfer.WriteSettings(); }, 60000));
+    QCOMPARE(second.log(), QString());
+    QCOMPARE(rig.connection.settings.usbPortName, first.linkPath);
+    if (succeeds) {
+        QVERIFY(!rig.lost);
+        QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Данные успешно записаны"));
+        QVERIFY(first.log().count("GETID") >= 3); // the retry asked the same port again
+    } else {
+        QVERIFY(rig.lost);
+        QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Устройство не отвечает\nПорт: ") + first.linkPath);
+        QVERIFY(!first.log().contains("SAVE"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDeviceTransfer)

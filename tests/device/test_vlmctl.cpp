@@ -6,6 +6,7 @@
 #include "common/codec.h"
 
 #include <QFile>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,6 +18,8 @@ class TestDeviceVlmctl : public QObject
 private Q_SLOTS:
     void info();
     void questionWithoutYesFails();
+    void portStates_data();
+    void portStates();
     void readEditWrite_data();
     void readEditWrite();
 };
@@ -42,6 +45,48 @@ void TestDeviceVlmctl::questionWithoutYesFails()
     QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("Подключено устройство: ТЗР-7 Считать данные?"));
     QVERIFY(!QFile::exists(dir.filePath("out.suz")));
+}
+
+void TestDeviceVlmctl::portStates_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("present");       // a vdevice on the port
+    QTest::addColumn<QStringList>("faults"); // its faults
+    QTest::addColumn<bool>("held");          // another program holds the port
+    QTest::addColumn<QString>("said");
+    QTest::newRow("missing") << "usb" << false << QStringList{} << false << "port missing: ";
+    QTest::newRow("busy") << "usb" << true << QStringList{} << true << "port busy (held by another program): ";
+    QTest::newRow("silent") << "usb" << true << QStringList{"--drop", "100"} << false << "no device answered on ";
+    // Name and access answer; every information read has a bad checksum, and
+    // without --yes the question whether to take it anyway is declined.
+    QTest::newRow("refused") << "modbus" << true << QStringList{"--bad-crc", "3+"} << false
+                             << "reply refused: a reply with a checksum error was not accepted";
+}
+
+// Each way of getting nothing from the device is named as what it is.
+void TestDeviceVlmctl::portStates()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, present);
+    QFETCH(QStringList, faults);
+    QFETCH(bool, held);
+    QFETCH(QString, said);
+    VDevice device;
+    QTemporaryDir dir;
+    QString port = dir.filePath("no-such-port");
+    if (present) {
+        QVERIFY(device.start(link, faults));
+        port = device.linkPath;
+    }
+    QSerialPort holder(port);
+    if (held)
+        QVERIFY(holder.open(QIODevice::ReadWrite));
+    const VlmctlRun r = runVlmctl({"info", "--port", port, "--link", link, "--timeout", "500"});
+    QCOMPARE(r.code, 1);
+    const QString expected = said.endsWith(": ") || said.endsWith(" on ") ? said + port : said;
+    QVERIFY2(r.err.contains("vlmctl: " + expected), qPrintable(r.err));
+    if (held)
+        QVERIFY(device.log().isEmpty()); // nothing reached the device
 }
 
 void TestDeviceVlmctl::readEditWrite_data()

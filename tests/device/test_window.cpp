@@ -6,7 +6,9 @@
 #include "common/filechooser.h"
 #include "common/inifile.h"
 #include "info/ui/tinfo.h"
+#include "link/connection.h"
 #include "link/ui/passworddialog.h"
+#include "link/ui/tsport.h"
 #include "shell/programfolders.h"
 #include "shell/ui/devicewindows.h"
 #include "shell/ui/tmain.h"
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void informationWindow();
     void lostConnectionFreesTheGate();
     void adminModeFromALaterStartTraces();
+    void missingConfiguredPortOpensPortWindow();
 
 private:
     void trigger(const char *name);
@@ -69,6 +72,43 @@ void TestDeviceWindow::cleanup()
 {
     main.reset();
     device.stop();
+}
+
+// Config.ini names a port that is not there: the user is told and the port
+// window comes up; nothing switches to another port behind the user's back.
+void TestDeviceWindow::missingConfiguredPortOpensPortWindow()
+{
+    QTemporaryDir other;
+    const QString missing = other.filePath("gone");
+    IniFile ini;
+    ini.setValue("USB", "PortName", missing);
+    QVERIFY(ini.save(configIniPath(other.path() + '/')));
+    TestDialogs otherDialogs;
+    TMainSetup setup;
+    setup.WorkFolder = other.path() + '/';
+    setup.programFolder = other.path();
+    setup.dialogs = &otherDialogs;
+    setup.chooser = &chooser;
+    setup.desktop = &desktop;
+    TMain window(setup);
+    int portWindows = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *w = qobject_cast<TSPort *>(QApplication::activeModalWidget())) {
+            ++portWindows;
+            w->reject();
+        }
+    });
+    closer.start(20);
+    auto *windows = new DeviceWindows(window, otherDialogs);
+    QTRY_COMPARE_WITH_TIMEOUT(portWindows, 1, 10000);
+    QCOMPARE(otherDialogs.shown.size(), 1);
+    QCOMPARE(otherDialogs.shown.first().caption, QStringLiteral("Настройка порта"));
+    QVERIFY(otherDialogs.shown.first().text.contains(missing));
+    QCOMPARE(windows->connection().portParams().name, missing); // the device's port is listed, yet not taken
+    QVERIFY(windows->connection().ports().contains(device.linkPath));
+    // The configured port of the main rig is there: no word about it.
+    QVERIFY(dialogs.shown.isEmpty());
 }
 
 void TestDeviceWindow::trigger(const char *name)

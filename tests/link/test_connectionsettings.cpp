@@ -145,6 +145,32 @@ private Q_SLOTS:
         QVERIFY(!c.PortsPresent());
     }
 
+    // A port the user saved is never swapped for another without a word: it
+    // stays what the link opens (and fails on), and missingPort() names it.
+    void savedPortNeverReplaced()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Config.ini");
+        IniFile ini;
+        ini.setValue("Connect", "Mode", "MODBUS");
+        ini.setValue("ModBus", "PortName", "COM7");
+        QVERIFY(ini.save(path));
+        Connection c;
+        QVERIFY(c.LoadConnectionSettings(path));
+        c.FillPortLists({"COM2", "COM3"});
+        QCOMPARE(c.missingPort(), "COM7");
+        QCOMPARE(c.portParams().name, "COM7");
+        QCOMPARE(c.LinkStatusText(), "MODBUS,  COM7,  Addr: 1");
+        // The USB port was never saved: its default gives way as before.
+        c.settings.ModbusMode = false;
+        QVERIFY(c.missingPort().isEmpty());
+        QCOMPARE(c.portParams().name, "COM2");
+        c.settings.ModbusMode = true;
+        c.FillPortLists({"COM2", "com7"});
+        QVERIFY(c.missingPort().isEmpty());
+        QCOMPARE(c.portParams().name, "com7");
+    }
+
     void bitRates()
     {
         QCOMPARE(bitrates::names().size(), 16);

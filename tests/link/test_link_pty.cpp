@@ -228,7 +228,7 @@ private Q_SLOTS:
         connection.settings.TimeOut = "500";
         link->SendModbusRequest(bytes("01 03 00 88 00 01"), 33);
         QTRY_COMPARE_WITH_TIMEOUT(dialogs.shown().size(), 1, 15000);
-        QCOMPARE(dialogs.last().text, "Устройство не отвечает");
+        QVERIFY(dialogs.last().text.startsWith("Устройство не отвечает\nПорт: "));
         QCOMPARE(link->PendingRequest(), 0);
         QVERIFY(!port->isOpen());
         peer->silent = false;

@@ -117,7 +117,7 @@ private Q_SLOTS:
         rig.link.ExchangeTextSync("GETID");
         rig.link.SendTextCommand("GETINFO", 20);
         QTRY_COMPARE_WITH_TIMEOUT(rig.dialogs.shown().size(), 1, 30000);
-        QCOMPARE(rig.dialogs.last().text, "Устройство не отвечает");
+        QVERIFY(rig.dialogs.last().text.startsWith("Устройство не отвечает\nПорт: "));
         QCOMPARE(rig.link.PendingRequest(), 0);
         QVERIFY(!rig.port.isOpen());
     }

@@ -55,12 +55,12 @@ private Q_SLOTS:
                                            << QList<QByteArray>{kReply} << 2 << QStringList{};
         QTest::newRow("another station: never a reply")
             << QList<QByteArray>{withModbusCrc(bytes("02 03 04 00 0A 00 0B"))} << QList<QByteArray>{} << 3
-            << QStringList{"Ошибка данных"};
+            << QStringList{"Ошибка данных\nПорт: COM1"};
         QTest::newRow("short") << QList<QByteArray>{kReply.left(6)} << QList<QByteArray>{} << 3
-                               << QStringList{"Ошибка данных"};
+                               << QStringList{"Ошибка данных\nПорт: COM1"};
         QTest::newRow("flood: framing error")
             << QList<QByteArray>{QByteArray(2000, '\x01')} << QList<QByteArray>{} << 3
-            << QStringList{"Ошибка данных"};
+            << QStringList{"Ошибка данных\nПорт: COM1"};
     }
     void replies()
     {

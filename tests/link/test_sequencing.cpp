@@ -19,9 +19,9 @@ private Q_SLOTS:
         QTest::newRow("answers the second resend")
             << QList<QByteArray>{"", "", "OK\n"} << QStringList{"8:OK"} << QStringList{} << 3;
         QTest::newRow("silent") << QList<QByteArray>{} << QStringList{}
-                                << QStringList{"Устройство не отвечает"} << 3;
+                                << QStringList{"Устройство не отвечает\nПорт: COM1"} << 3;
         QTest::newRow("never ends its line") << QList<QByteArray>{"12", "", ""} << QStringList{}
-                                             << QStringList{"Ошибка данных"} << 3;
+                                             << QStringList{"Ошибка данных\nПорт: COM1"} << 3;
     }
     void retries()
     {
@@ -57,7 +57,7 @@ private Q_SLOTS:
         f.link.setIdentifyForRetry([] { return false; });
         f.link.SendTextCommand("GETMAIN", 3);
         f.clock.advance(1000);
-        QCOMPARE(f.dialogs.texts(), QStringList{"Устройство не отвечает"});
+        QCOMPARE(f.dialogs.texts(), QStringList{"Устройство не отвечает\nПорт: COM1"});
         QCOMPARE(f.sent(), 1);
     }
 
@@ -68,7 +68,7 @@ private Q_SLOTS:
         f.link.SendTextCommand("DELALLEVENTS", 11, true, Link::NotRepeatable);
         f.clock.advance(10000);
         QCOMPARE(f.sent(), 1);
-        QCOMPARE(f.dialogs.texts(), QStringList{"Устройство не отвечает"});
+        QCOMPARE(f.dialogs.texts(), QStringList{"Устройство не отвечает\nПорт: COM1"});
 
         f.dialogs.clear();
         f.link.OpenPort();
@@ -76,7 +76,7 @@ private Q_SLOTS:
         f.port.deliver("O", 10);
         f.clock.advance(10000);
         QCOMPARE(f.sent(), 2);
-        QCOMPARE(f.dialogs.texts(), QStringList{"Ошибка данных"});
+        QCOMPARE(f.dialogs.texts(), QStringList{"Ошибка данных\nПорт: COM1"});
     }
 
     void strayBytes()
@@ -139,7 +139,7 @@ private Q_SLOTS:
         // Its reply gets 2 x TimeOut, and two resends remain.
         f.clock.advance(1600 + 2 * 1600);
         QCOMPARE(f.sent(), 3);
-        QCOMPARE(f.dialogs.texts(), QStringList{"Устройство не отвечает"});
+        QCOMPARE(f.dialogs.texts(), QStringList{"Устройство не отвечает\nПорт: COM1"});
 
         // A new request clears a deferred send that was still waiting.
         f.dialogs.clear();
@@ -198,7 +198,7 @@ private Q_SLOTS:
         f.port.pullCable();
         QVERIFY(!f.port.isOpen());
         f.clock.advance(1000 + 2 * 2000);
-        QCOMPARE(f.dialogs.texts(), QStringList{"Устройство не отвечает"});
+        QCOMPARE(f.dialogs.texts(), QStringList{"Устройство не отвечает\nПорт: COM1"});
         QCOMPARE(f.abandoned, 1);
         QCOMPARE(f.sent(), 1);
     }

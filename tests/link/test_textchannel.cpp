@@ -90,7 +90,7 @@ private Q_SLOTS:
             f.port.deliver(chunk, 10 * (i + 1));
         f.clock.advance(100);
         QCOMPARE(f.link.PendingRequest(), 0);
-        QCOMPARE(f.dialogs.texts(), QStringList{"Ошибка данных"});
+        QCOMPARE(f.dialogs.texts(), QStringList{"Ошибка данных\nПорт: COM1"});
         QVERIFY(f.texts.isEmpty());
         QVERIFY(!f.port.isOpen());
     }

@@ -17,6 +17,10 @@ private Q_SLOTS:
     void insideRoot();
     void scanMergesPathIniFiles();
     void scanSkipsDamagedFilesAndLinks();
+    void scanBuildsNodesFromFolders_data();
+    void scanBuildsNodesFromFolders();
+    void copiedDeviceFolderIsItsOwnNode();
+    void deleteOfWhatIsGoneNeverReportsSuccess();
     void insertNodeNamesTwins();
     void editRefusesNames_data();
     void editRefusesNames();
@@ -114,7 +118,8 @@ void TestProjectEditor::scanMergesPathIniFiles()
     makeDevice(m_root, {QStringLiteral("Объект"), QStringLiteral("ПС"), QStringLiteral("Отход")}, kType + "-0002");
     // No object: the substation hangs below the root; an empty value is "---".
     makeDevice(m_root, {QStringLiteral("---"), QStringLiteral("ПС2")}, kType + "-0003");
-    writePathIni(m_root + QStringLiteral("ПС2/x/Path.ini"), {QString(), QStringLiteral("ПС2"), QString(), kType + "-0004"});
+    writePathIni(m_root + QStringLiteral("ПС2/РЗ-1-0004/Уставки/Path.ini"),
+                 {QString(), QStringLiteral("ПС2"), QString(), kType + "-0004"});
     QSignalSpy expand(m_editor.get(), &ProjectEditor::expandAllRequested);
     m_editor->reload();
     QCOMPARE(expand.count(), 1);
@@ -145,6 +150,126 @@ void TestProjectEditor::scanSkipsDamagedFilesAndLinks()
     QCOMPARE(tree()->rowCount(tree()->rootIndex()), 1);
     QVERIFY(node({QStringLiteral("Good")}).isValid());
     QVERIFY(QFileInfo::exists(bad)); // skipped, never deleted
+}
+
+void TestProjectEditor::scanBuildsNodesFromFolders_data()
+{
+    QTest::addColumn<QString>("deviceFolder"); // below the root
+    QTest::addColumn<QStringList>("pathIni");  // Object, Substation, Connection, Device
+    QTest::addColumn<QStringList>("shownAt");  // node texts from the root; empty: skipped
+    QTest::addColumn<QList<int>>("kinds");
+    QTest::addColumn<bool>("marked");
+    const QString dev = kType + "-0001";
+    QTest::newRow("agrees") << "А/ПС/" + dev << QStringList{"А", "ПС", "---", dev} << QStringList{"А", "ПС", dev}
+                            << QList<int>{KindObject, KindSubstation, KindDevice} << false;
+    QTest::newRow("skipped level agrees") << "ПС/" + dev << QStringList{"---", "ПС", "---", dev}
+                                          << QStringList{"ПС", dev} << QList<int>{KindSubstation, KindDevice} << false;
+    QTest::newRow("other object name") << "Копия/" + dev << QStringList{"А", "---", "---", dev}
+                                       << QStringList{"Копия", dev} << QList<int>{KindObject, KindDevice} << true;
+    QTest::newRow("other device name") << "А/" + kType + "-0002" << QStringList{"А", "---", "---", dev}
+                                       << QStringList{"А", kType + "-0002"} << QList<int>{KindObject, KindDevice} << true;
+    QTest::newRow("fewer folders than names") << "А/" + dev << QStringList{"А", "ПС", "Ввод", dev}
+                                              << QStringList{"А", dev} << QList<int>{KindObject, KindDevice} << true;
+    QTest::newRow("damaged names") << "А/" + dev << QStringList{"..", "a/b", "---", dev} << QStringList{"А", dev}
+                                   << QList<int>{KindObject, KindDevice} << true;
+    QTest::newRow("too deep") << "1/2/3/4/" + dev << QStringList{"1", "2", "3", dev} << QStringList{} << QList<int>{}
+                              << false;
+    QTest::newRow("beside the root") << dev << QStringList{"---", "---", "---", dev} << QStringList{dev}
+                                     << QList<int>{KindDevice} << false;
+}
+
+void TestProjectEditor::scanBuildsNodesFromFolders()
+{
+    QFETCH(QString, deviceFolder);
+    QFETCH(QStringList, pathIni);
+    QFETCH(QStringList, shownAt);
+    QFETCH(QList<int>, kinds);
+    QFETCH(bool, marked);
+    writePathIni(m_root + deviceFolder + QStringLiteral("/Уставки/Path.ini"), pathIni);
+    m_editor->reload();
+    if (shownAt.isEmpty()) {
+        QCOMPARE(tree()->rowCount(tree()->rootIndex()), 0);
+        QCOMPARE(m_dialogs.last().caption, QStringLiteral("Поиск проектов"));
+        QVERIFY(m_dialogs.last().text.contains(QDir::toNativeSeparators(m_root + deviceFolder)));
+        return;
+    }
+    QVERIFY(m_dialogs.shown().isEmpty());
+    for (int i = 1; i <= shownAt.size(); ++i) {
+        const QModelIndex at = node(shownAt.mid(0, i));
+        QVERIFY2(at.isValid(), qPrintable(shownAt.mid(0, i).join('/')));
+        QCOMPARE(tree()->kind(at), kinds.at(i - 1));
+    }
+    const QModelIndex device = node(shownAt);
+    QCOMPARE(tree()->data(device, ProjectTree::MismatchRole).toBool(), marked);
+    QCOMPARE(tree()->NodePath(device), deviceFolder + '/');
+    QCOMPARE(m_editor->settingsFileOf(device), m_root + deviceFolder + QStringLiteral("/Уставки/РЗ-1.suz"));
+}
+
+// A device folder copied by hand beside its original: both show, each where
+// it lies; deleting the original leaves the copy, and a second delete of a
+// stale node reports an error.
+void TestProjectEditor::copiedDeviceFolderIsItsOwnNode()
+{
+    const QString original = makeDevice(m_root, {QStringLiteral("ObjA")}, kType + "-0001");
+    const QString copy = m_root + QStringLiteral("ObjA - копия/РЗ-1-0001/Уставки/");
+    QDir().mkpath(copy);
+    for (const QString &file : {kType + ".suz", QStringLiteral("Path.ini")})
+        QVERIFY(QFile::copy(original + file, copy + file));
+    m_editor->reload();
+    const QModelIndex copied = node({QStringLiteral("ObjA - копия"), kType + "-0001"});
+    QVERIFY(copied.isValid());
+    QVERIFY(tree()->data(copied, ProjectTree::MismatchRole).toBool());
+    QVERIFY(tree()->data(copied, Qt::ToolTipRole).toString().contains(QStringLiteral("ObjA / --- / --- / РЗ-1-0001")));
+    QVERIFY(!tree()->data(node({QStringLiteral("ObjA"), kType + "-0001"}), ProjectTree::MismatchRole).toBool());
+    QVERIFY(m_editor->StartConfigurator(copied));
+    QCOMPARE(m_desktop.startedArguments.last().first(), QDir::toNativeSeparators(copy + kType + ".suz"));
+
+    // The user has the copy's files rewritten with its own folder's names.
+    QVERIFY(m_editor->RewritePathIni(copied));
+    QVERIFY(!tree()->data(copied, ProjectTree::MismatchRole).toBool());
+    IniFile ini;
+    QVERIFY(ini.load(copy + QStringLiteral("Path.ini")));
+    QCOMPARE(ini.value(QStringLiteral("Dirs"), QStringLiteral("Object")), QStringLiteral("ObjA - копия"));
+    QVERIFY(settingsText(copy + kType + ".suz").contains(QStringLiteral("V=\"ObjA - копия\"")));
+    QVERIFY(!settingsText(original + kType + ".suz").contains(QStringLiteral("копия")));
+
+    m_dialogs.answer({DialogResult::Yes, DialogResult::Yes});
+    QVERIFY(m_editor->DeleteNode(node({QStringLiteral("ObjA")})));
+    QVERIFY(!QFileInfo::exists(m_root + QStringLiteral("ObjA")));
+    m_editor->reload();
+    QVERIFY(!node({QStringLiteral("ObjA")}).isValid());
+    QVERIFY(node({QStringLiteral("ObjA - копия"), kType + "-0001"}).isValid());
+    QVERIFY(QFileInfo::exists(copy + kType + ".suz"));
+}
+
+void TestProjectEditor::deleteOfWhatIsGoneNeverReportsSuccess()
+{
+    makeDevice(m_root, {QStringLiteral("А"), QStringLiteral("ПС")}, kType + "-0001");
+    makeDevice(m_root, {QStringLiteral("Б")}, kType + "-0002");
+    m_editor->reload();
+    // Another copy of the editor (or the user) removed both behind this tree's back.
+    QVERIFY(QDir(m_root + QStringLiteral("А")).removeRecursively());
+    QVERIFY(QDir(m_root + QStringLiteral("Б/РЗ-1-0002")).removeRecursively());
+    m_dialogs.answer(DialogResult::Yes);
+    QVERIFY(!m_editor->DeleteNode(node({QStringLiteral("А"), QStringLiteral("ПС")})));
+    QCOMPARE(m_dialogs.last().icon, int(IconError));
+    QVERIFY(m_dialogs.last().text.startsWith(QStringLiteral("Ошибка удаления\nПапка не найдена")));
+    QVERIFY(!node({QStringLiteral("А")}).isValid()); // the tree is read again from disk
+    m_editor->reload();
+    QVERIFY(!node({QStringLiteral("Б")}).isValid());
+
+    makeDevice(m_root, {QStringLiteral("В")}, kType + "-0003");
+    m_editor->reload();
+    const QModelIndex device = node({QStringLiteral("В"), kType + "-0003"});
+    QVERIFY(QDir(m_root + QStringLiteral("В")).removeRecursively());
+    QVERIFY(!m_editor->StartConfigurator(device));
+    QVERIFY(m_desktop.started.isEmpty());
+    QCOMPARE(m_dialogs.last().caption, QStringLiteral("Поиск устройства"));
+    m_dialogs.answer(DialogResult::Yes);
+    QVERIFY(!m_editor->DeleteNode(device));
+    QCOMPARE(m_dialogs.last().caption, QStringLiteral("Удаление конфигурации"));
+    QCOMPARE(m_dialogs.last().icon, int(IconError));
+    QCOMPARE(tree()->rowCount(tree()->rootIndex()), 0);
 }
 
 void TestProjectEditor::insertNodeNamesTwins()

@@ -2,11 +2,16 @@
 #include "common/inifile.h"
 #include "shell/commandline.h"
 #include "shell/programfolders.h"
+#include "common/singleinstance.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
+#include <QUuid>
+#include <future>
 
 class TestCommandLine : public QObject
 {
@@ -16,6 +21,9 @@ private Q_SLOTS:
     void startArguments();
     void forwarded_data();
     void forwarded();
+    void forwardedFilesBecomeAbsolute_data();
+    void forwardedFilesBecomeAbsolute();
+    void handOverFromAnotherFolder();
     void dataFolder();
     void manualsKeepTheirPaths();
 };
@@ -92,6 +100,55 @@ void TestCommandLine::forwarded()
     QTEST(command.alreadyRunning, "alreadyRunning");
     QTEST(command.start.StartAction, "action");
     QTEST(command.start.StartFile, "file");
+}
+
+void TestCommandLine::forwardedFilesBecomeAbsolute_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("forwarded");
+    QTest::newRow("relative file") << QStringList{"rel.suz"} << QStringList{"/b/rel.suz"};
+    QTest::newRow("relative with folders") << QStringList{"../x/./e.slg"} << QStringList{"/x/e.slg"};
+    QTest::newRow("split relative path") << QStringList{"My", "files/a.suz"} << QStringList{"/b/My files/a.suz"};
+    QTest::newRow("absolute stays") << QStringList{"/p/a.suz"} << QStringList{"/p/a.suz"};
+    QTest::newRow("admin word kept") << QStringList{"kwerd", "a.suz"} << QStringList{"kwerd", "/b/a.suz"};
+    QTest::newRow("no file: as given") << QStringList{"kwerd"} << QStringList{"kwerd"};
+    QTest::newRow("nothing") << QStringList{} << QStringList{};
+}
+
+void TestCommandLine::forwardedFilesBecomeAbsolute()
+{
+    QFETCH(QStringList, arguments);
+    QTEST(ForwardedArguments(arguments, QStringLiteral("/b")), "forwarded");
+}
+
+// "VLM rel.suz" in folder B while the running copy works in folder A: the
+// running copy receives B's file, whatever A holds.
+void TestCommandLine::handOverFromAnotherFolder()
+{
+    QTemporaryDir dir;
+    const QString a = dir.path() + QStringLiteral("/A"), b = dir.path() + QStringLiteral("/B");
+    QVERIFY(QDir().mkpath(a) && QDir().mkpath(b));
+    for (const QString &folder : {a, b}) {
+        QFile file(folder + QStringLiteral("/rel.suz"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString before = QDir::currentPath();
+    const QString name = QStringLiteral("vlm-test-") + QUuid::createUuid().toString(QUuid::Id128);
+    SingleInstance running(name);
+    QVERIFY(running.start({}));
+    QSignalSpy spy(&running, &SingleInstance::received);
+
+    QVERIFY(QDir::setCurrent(b));
+    const QStringList handed = ForwardedArguments({QStringLiteral("rel.suz")}, QDir::currentPath());
+    QVERIFY(QDir::setCurrent(a));
+    std::future<bool> later = std::async(std::launch::async, [&] { return SingleInstance(name).start(handed); });
+    QTRY_COMPARE(spy.count(), 1);
+    QVERIFY(!later.get());
+    const ForwardedCommand command = ParseForwarded(spy.at(0).at(0).toStringList(), false);
+    QDir::setCurrent(before);
+    QCOMPARE(command.start.StartAction, int(StartOpenSettings));
+    QCOMPARE(QFileInfo(command.start.StartFile).canonicalFilePath(),
+             QFileInfo(b + QStringLiteral("/rel.suz")).canonicalFilePath());
 }
 
 void TestCommandLine::dataFolder()

@@ -78,7 +78,7 @@ private Q_SLOTS:
         QVERIFY(requests.pending());
         clock.advance(60000); // the device never answers, not even to the retries
 
-        QCOMPARE(dialogs.texts(), QStringList{"Устройство не отвечает"});
+        QCOMPARE(dialogs.texts(), QStringList{"Устройство не отвечает\nПорт: COM1"});
         QCOMPARE(abandoned, 1);
         QCOMPARE(gate.failures, 1);
         QVERIFY(!gate.pollInFlight());

@@ -191,6 +191,16 @@ void TestOperationGate::progressSteps()
     QCOMPARE(status.size(), 3); // the fourth step changed nothing
     gate->StepProgress(QString());
     QCOMPARE(gate->progress(), 0);
+
+    // A success fills the bar whatever steps were skipped; an operation that
+    // showed no progress leaves it alone.
+    gate->CompleteProgress();
+    QCOMPARE(gate->progress(), 0);
+    gate->SetProgressMaximum(10);
+    gate->StepProgress(text);
+    gate->CompleteProgress();
+    QCOMPARE(gate->progress(), 10);
+    QCOMPARE(gate->status(), text + "100%");
 }
 
 void TestOperationGate::statusExpires()

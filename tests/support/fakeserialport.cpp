@@ -4,6 +4,7 @@ FakeSerialPort::FakeSerialPort(FakeClock &clock, QObject *parent) : SerialPort(p
 
 bool FakeSerialPort::OpenPort(const QString &name, int rateIndex, Parity newParity)
 {
+    m_openError = PortError::None;
     if (m_open && name == m_name && rateIndex == m_rateIndex && newParity == parity)
         return true;
     if (m_open && name != m_name)
@@ -13,8 +14,14 @@ bool FakeSerialPort::OpenPort(const QString &name, int rateIndex, Parity newPari
     parity = newParity;
     if (m_open)
         return true; // new line settings applied in place
-    if (missing.contains(name) || !ports.contains(name))
+    if (busy.contains(name)) {
+        m_openError = PortError::Busy;
         return false;
+    }
+    if (missing.contains(name) || !ports.contains(name)) {
+        m_openError = PortError::Missing;
+        return false;
+    }
     m_open = true;
     ++opens;
     return true;

@@ -32,6 +32,7 @@ public:
 
     QStringList ports{"COM1"};
     QStringList missing;                      // names that fail to open
+    QStringList busy;                         // names held by another program
     std::function<void(const QByteArray &)> peer; // sees every write
     QList<QByteArray> written;
     int opens = 0;    // real opens (not the kept-open case)

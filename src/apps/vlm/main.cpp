@@ -8,6 +8,7 @@
 #include "common/ui/systemdesktop.h"
 #include "common/ui/widgetdialog.h"
 #include "common/workfolder.h"
+#include "shell/commandline.h"
 #include "shell/ui/devicewindows.h"
 #include "shell/ui/tmain.h"
 
@@ -46,7 +47,7 @@ int main(int argc, char *argv[])
 
     const QStringList arguments = QApplication::arguments().mid(1);
     SingleInstance instance(SingleInstance::nameFor(QStringLiteral("VLM")));
-    if (const std::optional<int> exit = instance.startOrExit(arguments))
+    if (const std::optional<int> exit = instance.startOrExit(ForwardedArguments(arguments, QDir::currentPath())))
         return *exit;
 
     BellSoundPlayer sound;

@@ -20,7 +20,9 @@ int runInfo(const QStringList &args)
         cli::out(DeviceInfo::caption(row) + QLatin1Char('\t') + info.deviceRow(row) + QLatin1Char('\t') +
                  info.fileRow(row));
     const QString name = info.deviceRow(1);
-    if (!ended || name == QLatin1String("---") || name == QStringLiteral("Не подключено"))
-        return cli::fail(QStringLiteral("no device answered"));
+    if (!ended || name == QLatin1String("---") || name == QStringLiteral("Не подключено")) {
+        const QString why = command.linkFailure(!ended);
+        return cli::fail(why.isEmpty() ? QStringLiteral("the device is not of this family") : why);
+    }
     return cli::Ok;
 }

@@ -18,10 +18,12 @@ int runReadSettings(const QStringList &args)
     QString error;
     if (command.hasConfig() && !command.loadSettings(command.configPath(), &error))
         return cli::fail(error);
-    command.run([&] { command.session->transfer.ReadSettings(); });
+    const bool ended = command.run([&] { command.session->transfer.ReadSettings(); });
     const SettingsTransfer::Outcome &outcome = command.session->transfer.outcome();
     if (!command.dialogs.unanswered.isEmpty())
         return cli::Failed; // the question is on stderr already
+    if (!outcome.done && !command.linkFailure(!ended).isEmpty())
+        return cli::fail(command.linkFailure(!ended));
     if (!outcome.done)
         return cli::fail(outcome.message.isEmpty() ? QStringLiteral("the settings were not read") : outcome.message);
     if (!command.config.WriteSettingsFile(out))

@@ -12,12 +12,14 @@ int runWriteSettings(const QStringList &args)
     QString error;
     if (!command.loadSettings(in, &error))
         return cli::fail(error);
-    command.run([&] { command.session->transfer.WriteSettings(); });
+    const bool ended = command.run([&] { command.session->transfer.WriteSettings(); });
     const SettingsTransfer::Outcome &outcome = command.session->transfer.outcome();
     if (command.accessRefused())
         return cli::fail(QStringLiteral("write access refused (wrong or missing --password)"));
     if (!command.dialogs.unanswered.isEmpty())
         return cli::Failed; // the question is on stderr already
+    if (!outcome.done && !command.linkFailure(!ended).isEmpty())
+        return cli::fail(command.linkFailure(!ended));
     if (!outcome.done)
         return cli::fail(outcome.message.isEmpty() ? QStringLiteral("the settings were not written") : outcome.message);
     cli::out(QStringLiteral("failed settings: %1").arg(outcome.failedCount));

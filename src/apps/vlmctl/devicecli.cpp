@@ -91,7 +91,16 @@ void TerminalHost::StepProgress(const QString &text)
     if (m_position >= m_maximum)
         return;
     ++m_position;
+    m_stepText = text;
     ShowStatus(text + QString::number((m_position * 200 + m_maximum) / (2 * m_maximum)) + QLatin1Char('%'), 10);
+}
+
+void TerminalHost::CompleteProgress()
+{
+    if (m_position == 0)
+        return;
+    m_position = m_maximum;
+    ShowStatus(m_stepText + QStringLiteral("100%"), 10);
 }
 
 std::optional<int> DeviceCommand::parseWithFile(const QStringList &args, const char *command, QString *file)
@@ -161,6 +170,7 @@ bool DeviceCommand::parse(const QStringList &args, QStringList *positional, QStr
     qputenv("VLM_EXTRA_PORTS", portPath.toLocal8Bit() + (extra.isEmpty() ? QByteArray() : ':' + extra));
     s.ModbusMode = link == QLatin1String("modbus");
     s.usbPortName = s.modbusPortName = portPath;
+    s.usbPortSaved = s.modbusPortSaved = true; // never another port than the one named
     connection.settings = s;
     connection.AutoPort = false; // a script names its port
     session = std::make_unique<DeviceSession>(port, clock, connection, dialogs, host, config);
@@ -186,6 +196,24 @@ bool DeviceCommand::loadSettings(const QString &path, QString *error)
     config.ComputeInterdependencies(dialogs);
     config.setSettingsFileName(path);
     return true;
+}
+
+QString DeviceCommand::linkFailure(bool lost) const
+{
+    if (session->link.replyRefused())
+        return QStringLiteral("reply refused: a reply with a checksum error was not accepted");
+    const Identification &identification = session->identification;
+    const QString port = identification.lastPort();
+    if (identification.lastFoundDevice())
+        return lost ? QStringLiteral("the device stopped answering on ") + port : QString();
+    switch (identification.lastPortError()) {
+    case PortError::Missing: return QStringLiteral("port missing: ") + port;
+    case PortError::Busy: return QStringLiteral("port busy (held by another program): ") + port;
+    case PortError::Denied: return QStringLiteral("no permission to open the port: ") + port;
+    case PortError::Other: return QStringLiteral("the port refused its line settings: ") + port;
+    case PortError::None: break;
+    }
+    return QStringLiteral("no device answered on ") + port;
 }
 
 bool DeviceCommand::run(const std::function<void()> &start)

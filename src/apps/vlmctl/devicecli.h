@@ -51,10 +51,12 @@ public:
     void ShowStatus(const QString &text, int ticks) override;
     void SetProgressMaximum(int maximum) override;
     void StepProgress(const QString &text) override;
+    void CompleteProgress() override;
     void ScheduleAutoRead() override { FinishOperation(); }
 
 private:
     bool m_tty;
+    QString m_stepText;
     bool m_lineOpen = false;
     int m_position = 0;
     int m_maximum = 100;
@@ -74,6 +76,11 @@ public:
     // Runs start() and the event loop until the chain ends. False when it
     // failed (a lost connection, no device).
     bool run(const std::function<void()> &start);
+
+    // Why the device gave nothing, in words for the script's user: the port
+    // (missing, busy, not allowed), a silent device, a refused reply, or
+    // (lost) a device that stopped answering. Empty when none of these.
+    QString linkFailure(bool lost) const;
 
     bool hasConfig() const { return !m_configPath.isEmpty(); }
     QString configPath() const { return m_configPath; }

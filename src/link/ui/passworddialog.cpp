@@ -29,12 +29,13 @@ PasswordDialog::PasswordDialog(DialogService &dialogs, QWidget *parent) : QDialo
     auto *label = new QLabel(QStringLiteral("Введите пароль:"), this);
     label->setFont(QFont(QStringLiteral("Microsoft Sans Serif"), 9));
     label->move(kWidth / 2 - 90, 40);
-    m_edit = new QLineEdit(QStringLiteral("****"), this);
+    // Empty: a mask offered as text would go out as the password on Enter.
+    m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("Password"));
     m_edit->setFont(QFont(QStringLiteral("Microsoft Sans Serif"), 10));
     m_edit->setMaxLength(4);
     m_edit->setGeometry(kWidth / 2 + 30, 36, 35, 24);
-    m_edit->selectAll();
+    m_edit->setFocus();
     auto *ok = new QPushButton(QStringLiteral("Да"), this);
     ok->setObjectName(QStringLiteral("ButOk"));
     ok->move(35, kHeight - 40);

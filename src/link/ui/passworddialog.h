@@ -1,7 +1,7 @@
 #pragma once
-// The password window ("Ввод пароля"): four characters, "****" offered
-// selected; too short or unusable text is refused with a message and the
-// window stays. AskPassword returns the text, or empty when cancelled.
+// The password window ("Ввод пароля"): four characters, the field empty at
+// first; too short or unusable text is refused with a message and the window
+// stays. AskPassword returns the text, or empty when cancelled.
 #include <QDialog>
 
 class DialogService;

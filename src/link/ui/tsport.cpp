@@ -194,6 +194,7 @@ void TSPort::ButOkClick()
     s.modbusPortName = m_modbusName->currentText();
     s.modbusBitRate = m_modbusBaud->currentText();
     s.modbusParity = m_modbusParity->currentText();
+    s.usbPortSaved = s.modbusPortSaved = true; // chosen by the user
     m_connection.AutoPort = m_autoPort->isChecked();
     m_connection.store(s);
     Q_EMIT confirmed(s.ModbusMode);

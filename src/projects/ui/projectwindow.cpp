@@ -43,7 +43,9 @@ protected:
         option->palette.setColor(QPalette::Text, normal);
         option->palette.setColor(QPalette::HighlightedText, chosen);
         option->features |= QStyleOptionViewItem::HasDecoration;
-        option->icon = iconOf(kind);
+        option->icon = index.data(ProjectTree::MismatchRole).toBool()
+                           ? QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)
+                           : iconOf(kind);
         option->decorationSize = QSize(16, 16);
     }
 
@@ -149,6 +151,7 @@ void ProjectWindow::buildMenus()
     addCommand(edit, QStringLiteral("Переименовать"), &ProjectWindow::rename);
     addCommand(edit, QStringLiteral("Изменить сер. номер"), &ProjectWindow::changeNumber);
     addCommand(edit, QStringLiteral("Изменить код заказа"), &ProjectWindow::changeOrderCode);
+    addCommand(edit, QStringLiteral("Исправить Path.ini"), &ProjectWindow::rewritePathIni);
     addCommand(edit, QStringLiteral("Открыть папку"), &ProjectWindow::openFolder);
     addCommand(edit, QStringLiteral("Удалить"), &ProjectWindow::deleteNode);
     QMenu *view = menuBar()->addMenu(QStringLiteral("Вид"));
@@ -195,6 +198,9 @@ void ProjectWindow::updateActions()
     action(QStringLiteral("Переименовать"))->setVisible(kind != KindDevice);
     action(QStringLiteral("Изменить сер. номер"))->setVisible(kind == KindDevice);
     action(QStringLiteral("Изменить код заказа"))->setVisible(kind == KindDevice);
+    QAction *rewrite = action(QStringLiteral("Исправить Path.ini"));
+    rewrite->setVisible(kind == KindDevice);
+    rewrite->setEnabled(!m_editor.tree()->pathIniNote(selected()).isEmpty());
     m_status->setText(m_editor.tree()->NodePath(selected()));
 }
 
@@ -255,6 +261,12 @@ void ProjectWindow::rename() { m_editor.startRename(selected()); }
 void ProjectWindow::changeNumber() { m_editor.ChangeDeviceNumber(selected(), false); }
 void ProjectWindow::changeOrderCode() { m_editor.ChangeDeviceNumber(selected(), true); }
 void ProjectWindow::openFolder() { m_editor.OpenFolder(selected()); }
+
+void ProjectWindow::rewritePathIni()
+{
+    m_editor.RewritePathIni(selected());
+    updateActions();
+}
 
 void ProjectWindow::deleteNode()
 {

@@ -42,6 +42,7 @@ private:
     void changeNumber();
     void changeOrderCode();
     void openFolder();
+    void rewritePathIni();
     void deleteNode();
     void refresh();
     void expandAll();

@@ -25,7 +25,8 @@ DialogResult ConfirmDevice(Link &link, Identification &identification, const Con
     }
     if (name.isEmpty()) {
         dialogs.message(kSearchCaption,
-                        QStringLiteral("Устройство не обнаружено. Проверте подключение и/или настройки порта"),
+                        QStringLiteral("Устройство не обнаружено. Проверте подключение и/или настройки порта\n") +
+                            identification.noDeviceReason(),
                         IconWarning);
         return answer;
     }

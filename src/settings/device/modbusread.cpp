@@ -36,15 +36,10 @@ void SettingsTransfer::ModbusRead(bool all)
     if (all) {
         m_ordinaryPass = false;
         m_currentMenu = NextMenu(0);
-        int rows = 0;
-        for (int m = 1; m <= m_config.MenuCount(); ++m) {
-            const SettingsMenu &menu = m_config.menu(m - 1);
-            if (menu.visible && (menu.is.MenuKind == MenuConfiguration || menu.is.MenuKind == MenuOrdinary))
-                rows += visibleRows(m);
-        }
-        host.SetProgressMaximum(rows);
+        // As many steps as rows sendNextRead will ask for, so that the bar ends full.
+        host.SetProgressMaximum(allTravellingRows(!m_writing));
     } else {
-        host.SetProgressMaximum(visibleRows(m_currentMenu));
+        host.SetProgressMaximum(travellingRows(m_currentMenu, !m_writing));
     }
     if (!sendNextRead()) {
         end(kReadCaption, QStringLiteral("Здесь нечего считывать"), IconWarning);

@@ -207,20 +207,13 @@ int SettingsTransfer::NextRow(int after, bool readOnlyCounts) const
     return 0;
 }
 
-int SettingsTransfer::writableRows(int menuNumber) const
+// The rows a chain steps through: written (readOnlyCounts false) or read.
+int SettingsTransfer::travellingRows(int menuNumber, bool readOnlyCounts) const
 {
     int n = 0;
     const SettingsMenu &menu = m_config.menu(menuNumber - 1);
     for (int r = 0; r < menu.rows.size(); ++r)
-        n += rowTravels(RowRef{menuNumber - 1, r}, false) ? 1 : 0;
-    return n;
-}
-
-int SettingsTransfer::visibleRows(int menuNumber) const
-{
-    int n = 0;
-    for (const SettingRow &row : m_config.menu(menuNumber - 1).rows)
-        n += row.visible ? 1 : 0;
+        n += rowTravels(RowRef{menuNumber - 1, r}, readOnlyCounts) ? 1 : 0;
     return n;
 }
 
@@ -234,13 +227,13 @@ int SettingsTransfer::transferMenus() const
     return n;
 }
 
-int SettingsTransfer::allWritableRows() const
+int SettingsTransfer::allTravellingRows(bool readOnlyCounts) const
 {
     int n = 0;
     for (int m = 1; m <= m_config.MenuCount(); ++m) {
         const SettingsMenu &menu = m_config.menu(m - 1);
         if (menu.visible && (menu.is.MenuKind == MenuConfiguration || menu.is.MenuKind == MenuOrdinary))
-            n += writableRows(m);
+            n += travellingRows(m, readOnlyCounts);
     }
     return n;
 }

@@ -103,9 +103,8 @@ private:
     int NextMenu(int after);
     int NextRow(int after, bool readOnlyCounts) const;
     bool rowTravels(const RowRef &ref, bool readOnlyCounts) const;
-    int writableRows(int menuNumber) const;
-    int allWritableRows() const;
-    int visibleRows(int menuNumber) const;
+    int travellingRows(int menuNumber, bool readOnlyCounts) const;
+    int allTravellingRows(bool readOnlyCounts) const;
     int transferMenus() const;
     RowRef currentRef() const;
     QString rowPlace() const;

@@ -54,7 +54,7 @@ void SettingsTransfer::StartWrite(const DeviceFacts &device)
             end(kMenuWriteCaption, QStringLiteral("Нет меню для записи"), IconWarning);
             return;
         }
-        host.SetProgressMaximum(writableRows(m_currentMenu));
+        host.SetProgressMaximum(travellingRows(m_currentMenu, false));
         if (WriteNextRow())
             return;
         const QString caption = m_config.menu(m_currentMenu - 1).caption;
@@ -71,7 +71,7 @@ void SettingsTransfer::StartWrite(const DeviceFacts &device)
         end(kMenuWriteCaption, QStringLiteral("Нет меню для записи"), IconWarning);
         return;
     }
-    host.SetProgressMaximum(allWritableRows());
+    host.SetProgressMaximum(allTravellingRows(false));
     const int first = m_currentMenu;
     if (!writeFromMenu())
         end(kMenuWriteCaption, QStringLiteral("Ошибка записи меню: ") + m_config.menu(first - 1).caption, IconError);

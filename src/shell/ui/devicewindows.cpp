@@ -13,6 +13,8 @@
 #include "settings/ui/menupages.h"
 #include "shell/ui/tmain.h"
 
+#include <QTimer>
+
 DeviceWindows::DeviceWindows(TMain &main, DialogService &dialogs, std::unique_ptr<SerialPort> port,
                              std::unique_ptr<LinkClock> clock)
     : QObject(&main), m_main(main), m_port(port ? std::move(port) : std::make_unique<QtSerialPort>()),
@@ -49,6 +51,22 @@ DeviceWindows::DeviceWindows(TMain &main, DialogService &dialogs, std::unique_pt
     connect(m_connection.get(), &Connection::changed, this, &DeviceWindows::showLinkStatus);
     m_connection->FillPortLists(m_port->ListPorts());
     showLinkStatus();
+    // Once the event loop runs, over the shown main window.
+    QTimer::singleShot(0, this, [this, &dialogs] { checkConfiguredPort(dialogs); });
+}
+
+// The port the settings name is not there (a cable in another socket, a
+// Config.ini from another computer): the user says which port to use instead.
+void DeviceWindows::checkConfiguredPort(DialogService &dialogs)
+{
+    const QString missing = m_connection->missingPort();
+    if (missing.isEmpty())
+        return;
+    dialogs.message(QStringLiteral("Настройка порта"),
+                    QStringLiteral("Порт %1, указанный в настройках, не найден.\nВыберите порт подключения.")
+                        .arg(missing),
+                    IconWarning);
+    m_portWindow->ShowPortDialog(m_port->ListPorts());
 }
 
 DeviceWindows::~DeviceWindows()

@@ -35,6 +35,7 @@ private:
     void registerOperations();
     void createRecorderWindow(DialogService &dialogs);
     void showLinkStatus();
+    void checkConfiguredPort(DialogService &dialogs);
 
     TMain &m_main;
     std::unique_ptr<SerialPort> m_port;

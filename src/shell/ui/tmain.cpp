@@ -253,7 +253,7 @@ void TMain::createStatusBar()
 {
     m_statusText = new QLabel(this);
     m_statusText->setObjectName(QStringLiteral("StatusText"));
-    m_statusText->setFixedWidth(190);
+    m_statusText->setMinimumWidth(190); // grows with a long text: a percentage is never cut off
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar"));
     m_progress->setTextVisible(false);
