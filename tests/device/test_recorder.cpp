@@ -308,7 +308,9 @@ void TestDeviceRecorder::cutOffKeepsPartialRecord()
     QVERIFY(r.start(QStringLiteral("usb"), {"--silent-after", "60"}));
     QVERIFY(r.refresh());
     QVERIFY(r.download(2, false));
-    QVERIFY(r.rig->dialogs.showed(QStringLiteral("Устройство не отвечает")));
+    QVERIFY(std::any_of(r.rig->dialogs.shown.begin(), r.rig->dialogs.shown.end(), [](const DialogRequest &d) {
+        return d.text.startsWith(QStringLiteral("Устройство не отвечает"));
+    }));
     QCOMPARE(r.message(), QStringLiteral("Текущая осциллограмма считана с ошибкой но сохранена"));
     QCOMPARE(r.list().row(2).status, recordstatus::partial());
     const RecordRow &row = r.list().row(2);

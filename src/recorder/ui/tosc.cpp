@@ -133,10 +133,11 @@ void TOsc::createMenus(QVBoxLayout *layout)
     QAction *onTop = view->addAction(QStringLiteral("Всегда сверху"));
     onTop->setObjectName(QStringLiteral("OnTop"));
     onTop->setCheckable(true);
-    connect(onTop, &QAction::toggled, this, [this](bool on) {
+    connect(onTop, &QAction::triggered, this, [this](bool on) {
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
         show();
     });
+    m_onTop = onTop;
     auto *group = new QActionGroup(this);
     const std::tuple<const char *, ComtradeFormat::Revision, bool> forms[] = {
         {"COMTRADE 1991, ASCII", ComtradeFormat::Rev1991, false},
@@ -245,6 +246,13 @@ bool TOsc::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The main window decides whether it opens on top; the mark follows.
+void TOsc::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_onTop->setChecked(windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 void TOsc::resizeEvent(QResizeEvent *event)

@@ -41,6 +41,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -59,5 +60,6 @@ private:
     QList<QAction *> m_formatActions;
     class QMenuBar *m_menuBar = nullptr;
     class QToolBar *m_toolBar = nullptr;
+    QAction *m_onTop = nullptr;
     int m_linkRow = -1;
 };
