@@ -8,6 +8,7 @@
 #include "link/connection.h"
 #include "link/identification.h"
 #include "link/link.h"
+#include "link/modbusframe.h"
 #include "link/modbusrequest.h"
 #include "settings/configuration.h"
 
@@ -18,6 +19,7 @@ enum : int { kGetInfo = 1, kInfoFirst = 2, kInfoLast = 7, kAddress = 8 };
 
 const QString kUnknown = QStringLiteral("---");
 const QString kNotConnected = QStringLiteral("Не подключено");
+const int kMaxInfoReply = 4096; // a GETINFO line
 
 // The Modbus reads: first register and count; kinds kInfoFirst..kAddress in this order.
 struct RegisterRead
@@ -49,6 +51,33 @@ DeviceInfo::DeviceInfo(Link &link, Identification &identification, QObject *pare
     m_requests.onText(kGetInfo, [this](const QString &reply) { onInfoReply(reply); });
     for (int kind = kInfoFirst; kind <= kAddress; ++kind)
         m_requests.onBinary(kind, [this, kind](const QByteArray &reply) { onRegisters(kind, reply); });
+    m_identification.sameUnit = [this] { return sameSerial(); };
+}
+
+// Inside a retry: the serial number the device on the line reports now must
+// be the one the chain began with, where the device reported one at all.
+bool DeviceInfo::sameSerial()
+{
+    if (m_chainSerial.isEmpty() || m_chainSerial == kUnknown)
+        return true;
+    QString serial;
+    if (m_link.connection().ModbusMode()) {
+        const RegisterRead &read = kReads[1];
+        const Link::SyncReply reply = m_link.ExchangeModbusSync(
+            withModbusCrc(modbus::readHolding(m_link.connection().ModbusAddress(), read.first, read.count)),
+            5 + 2 * read.count);
+        if (reply.valid && uchar(reply.bytes.at(1)) == 3 && uchar(reply.bytes.at(2)) == 2 * read.count)
+            serial = registerText(reply.bytes.mid(3, 2 * read.count));
+    } else {
+        XmlDocument document;
+        const QString reply = m_link.ExchangeTextSync(QStringLiteral("GETINFO"), QString(), kMaxInfoReply);
+        if (document.parseText(QString::fromLatin1(XmlDocument::declaration()) + reply)) {
+            for (const XmlNode &child : document.root().children())
+                if (child.name() == QLatin1String(kElements[1]))
+                    serial = child.text();
+        }
+    }
+    return serial == m_chainSerial;
 }
 
 QString DeviceInfo::caption(int row)
@@ -108,6 +137,7 @@ void DeviceInfo::query()
 
 void DeviceInfo::QueryDeviceInfo()
 {
+    m_chainSerial.clear(); // a new chain: its unit is known once its information is
     const QString name = m_identification.IdentifyDevice();
     m_device[0] = name;
     if (name.isEmpty()) {
@@ -192,6 +222,7 @@ void DeviceInfo::onRegisters(int kind, const QByteArray &reply)
 void DeviceInfo::complete()
 {
     m_lastOrderCode = m_device[1];
+    m_chainSerial = m_device[2];
     Q_EMIT changed();
     const DeviceContinuation then = std::exchange(m_then, nullptr);
     if (!then) {

@@ -65,6 +65,7 @@ private:
     void onRegisters(int kind, const QByteArray &reply);
     void sendRegisterRead(int kind);
     void notConnected(const QString &reason);
+    bool sameSerial();
     void complete();
 
     Link &m_link;
@@ -76,4 +77,5 @@ private:
     ConfigurationInfo m_file;
     DevicePlace m_place;
     QString m_lastOrderCode;
+    QString m_chainSerial; // of the device the running chain began with
 };

@@ -64,7 +64,7 @@ bool Identification::identifyForRetry()
     else
         m_portError = m_link.port().openError();
     m_found = !name.isEmpty();
-    return m_found && (m_chainDevice.isEmpty() || name == m_chainDevice);
+    return m_found && (m_chainDevice.isEmpty() || name == m_chainDevice) && (!sameUnit || sameUnit());
 }
 
 // A password goes out only when it can stand in the request as typed.

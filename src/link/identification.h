@@ -52,6 +52,9 @@ public:
 
     // The password window; empty when cancelled. Tests and vlmctl give theirs.
     std::function<QString()> AskPassword;
+    // Inside a retry, once the name fits: whether the unit on the line is the
+    // one the chain began with (its serial number). Unset: the name decides.
+    std::function<bool()> sameUnit;
 
     QString DeviceName;
     QString DocumentDeviceNames[4];

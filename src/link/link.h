@@ -10,6 +10,7 @@
 // features reset, then the operation host is told once (FailOperation).
 #include "link/linkclock.h"
 #include "link/linktrace.h"
+#include "link/textreply.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -50,7 +51,8 @@ public:
 
     // The blocking exchanges of identification. traceAs, when given, is
     // recorded in the trace instead of what is sent (a password).
-    QString ExchangeTextSync(const QString &command, const QString &traceAs = QString());
+    QString ExchangeTextSync(const QString &command, const QString &traceAs = QString(),
+                             int maxBytes = textreply::kMaxIdentification);
     struct SyncReply
     {
         QByteArray bytes; // replyLength bytes; those not received are 0

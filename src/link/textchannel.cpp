@@ -76,7 +76,7 @@ void Link::completeBinary(QByteArray reply)
     DispatchBinaryReply(reply);
 }
 
-QString Link::ExchangeTextSync(const QString &command, const QString &traceAs)
+QString Link::ExchangeTextSync(const QString &command, const QString &traceAs, int maxBytes)
 {
     if (!m_port.isOpen())
         return {};
@@ -85,7 +85,7 @@ QString Link::ExchangeTextSync(const QString &command, const QString &traceAs)
     m_trace.transmitted((traceAs.isNull() ? command : traceAs) + ' ' + m_port.portName());
     QByteArray reply;
     if (m_port.Write(cp1251::encode(command) + '\n') >= 0)
-        reply = readSync(textreply::kMaxIdentification, [](const QByteArray &r) { return r.endsWith('\n'); });
+        reply = readSync(maxBytes, [](const QByteArray &r) { return r.endsWith('\n'); });
     m_inSync = false;
     const QString text = replyLine(reply);
     m_trace.received(text);

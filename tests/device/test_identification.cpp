@@ -31,6 +31,20 @@ QString profileWith(const QTemporaryDir &dir, const QString &from, const QString
     return other;
 }
 
+// At the first retry (the port released) the device behind the link is
+// replaced by one of profile; *swapped tells whether it happened.
+void swapOnFirstRetry(DeviceRig &rig, VDevice &first, VDevice &second, const QString &profile, bool *swapped)
+{
+    QObject::connect(&rig.session->link, &Link::portReleased, [&first, &second, profile, swapped] {
+        if (*swapped)
+            return;
+        *swapped = true;
+        first.stop();
+        if (!second.start("usb", {}, profile))
+            qWarning("the second device did not start");
+    });
+}
+
 } // namespace
 
 class TestDeviceIdentification : public QObject
@@ -52,6 +66,7 @@ private Q_SLOTS:
     void infoWithoutFamilyDropsFeature();
     void silenceEndsInConnectionError();
     void swappedDeviceEndsChain();
+    void otherUnitOfTheTypeGetsNoWrite();
     void placeFromDeviceStaysInside();
 };
 
@@ -272,18 +287,37 @@ void TestDeviceIdentification::swappedDeviceEndsChain()
     second.linkPath = first.linkPath;
     DeviceRig rig(first);
     bool swapped = false;
-    QObject::connect(&rig.session->link, &Link::portReleased, [&] {
-        if (swapped)
-            return;
-        swapped = true;
-        first.stop();
-        QVERIFY(second.start("usb", {}, other));
-    });
+    swapOnFirstRetry(rig, first, second, other, &swapped);
     QVERIFY(rig.run([&] { rig.session->ShowDeviceInfo(); }));
     QVERIFY(swapped);
     QVERIFY(rig.lost);
     QCOMPARE(rig.dialogs.shown.last().caption, QStringLiteral("Ошибка соединения"));
     QCOMPARE(second.log(), QStringLiteral("GETID"));
+}
+
+// Another unit of the same type (same name, another serial number) behind
+// the same port in the middle of "Записать": the retry asks who it is and
+// writes nothing to it.
+void TestDeviceIdentification::otherUnitOfTheTypeGetsNoWrite()
+{
+    QTemporaryDir dir;
+    const QString other = profileWith(dir, "V=\"26110042\"", "V=\"26119999\"", "settings.xml");
+    VDevice first, second;
+    // GETID, GETINFO, GETID of the confirmation, three settings; then silence.
+    QVERIFY(first.start("usb", {"--silent-after", "6"}));
+    second.linkPath = first.linkPath;
+    DeviceRig rig(first);
+    QVERIFY(rig.load(DEVICE_PROFILES "/demo/settings.xml"));
+    rig.session->identification.DevicePassword = "1234";
+    rig.dialogs.answers = {DialogResult::YesAll};
+    bool swapped = false;
+    swapOnFirstRetry(rig, first, second, other, &swapped);
+    QVERIFY(rig.run([&] { rig.session->transfer.WriteSettings(); }, 60000));
+    QVERIFY(swapped);
+    const QString log = second.log();
+    QVERIFY(rig.lost);
+    QVERIFY2(log.contains("GETINFO"), qPrintable(log));
+    QVERIFY2(!log.contains("SETS") && !log.contains("SAVE"), qPrintable(log));
 }
 
 // The place names a device reports name folders only after sanitising: a
