@@ -1,8 +1,8 @@
 #include "container.h"
 
 #include "atomicfile.h"
+#include "inputfile.h"
 
-#include <QFile>
 #include <array>
 
 namespace {
@@ -115,35 +115,31 @@ bool SaveDocumentFile(const XmlDocument &document, const QString &path)
 
 QByteArray ReadContainerFile(const QString &path, bool *ok)
 {
-    QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
+    QByteArray bytes;
+    const bool read = inputfile::read(path, bytes) == inputfile::Status::Ok;
     if (ok)
-        *ok = opened;
-    return opened ? container::decode(file.readAll()) : QByteArray();
+        *ok = read;
+    return read ? container::decode(bytes) : QByteArray();
 }
 
-bool ReadDocumentFile(const QString &path, XmlDocument &document, QString *error)
+bool ReadDocumentFile(const QString &path, XmlDocument &document, QString *error, QString *reason)
 {
     document.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Не удалось открыть файл ") + path;
-        return false;
+    QString sentence, why;
+    QByteArray bytes;
+    if (const inputfile::Status status = inputfile::read(path, bytes); status != inputfile::Status::Ok) {
+        sentence = why = inputfile::message(status, path);
+    } else if (!container::isContainerPath(path) && !container::isXmlPath(path)) {
+        sentence = QStringLiteral("Неизвестное расширение файла ") + path;
+        why = QStringLiteral("неизвестное расширение");
+    } else if (!document.parse(container::isContainerPath(path) ? container::decode(bytes) : bytes, &why)) {
+        sentence = QStringLiteral("Неверный формат файла ") + path + QStringLiteral(": ") + why;
+    } else {
+        return true;
     }
-    QByteArray bytes = file.readAll();
-    if (container::isContainerPath(path))
-        bytes = container::decode(bytes);
-    else if (!container::isXmlPath(path)) {
-        if (error)
-            *error = QStringLiteral("Неизвестное расширение файла ") + path;
-        return false;
-    }
-    QString why;
-    if (!document.parse(bytes, &why)) {
-        if (error)
-            *error = QStringLiteral("Неверный формат файла ") + path + QStringLiteral(": ") + why;
-        return false;
-    }
-    return true;
+    if (error)
+        *error = sentence;
+    if (reason)
+        *reason = why;
+    return false;
 }

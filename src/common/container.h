@@ -27,5 +27,7 @@ bool SaveDocumentFile(const XmlDocument &document, const QString &path);
 QByteArray ReadContainerFile(const QString &path, bool *ok = nullptr);
 
 // Reads and parses a document file of either form, by its extension.
-// On failure the document is empty and error holds a sentence for the user.
-bool ReadDocumentFile(const QString &path, XmlDocument &document, QString *error = nullptr);
+// On failure the document is empty, error holds a sentence for the user and
+// reason the bare cause (for a caller that words its own message).
+bool ReadDocumentFile(const QString &path, XmlDocument &document, QString *error = nullptr,
+                      QString *reason = nullptr);

@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "codec.h"
+#include "inputfile.h"
 
 #include <QFile>
 
@@ -17,12 +18,12 @@ bool same(const QString &a, const QString &b)
 bool IniFile::load(const QString &path)
 {
     m_sections.clear();
-    QFile file(path);
-    if (!file.exists())
+    if (!QFile::exists(path))
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (inputfile::read(path, bytes, inputfile::kMaxIniSize) != inputfile::Status::Ok)
         return false;
-    loadText(file.readAll());
+    loadText(bytes);
     return true;
 }
 

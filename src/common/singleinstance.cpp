@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QtEndian>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -12,7 +13,41 @@
 namespace {
 
 constexpr char kAck = '\x06';
-constexpr qint32 kMaxMessage = 1 << 20;
+
+// The list as QDataStream writes it (a count, then each string's length in
+// bytes and its UTF-16 units, big-endian). Read by hand: QDataStream would
+// reserve whatever a count or length claims before it sees the bytes.
+std::optional<QStringList> readList(QByteArrayView bytes)
+{
+    const auto word = [&](qsizetype at) { return qFromBigEndian<quint32>(bytes.data() + at); };
+    if (bytes.size() < 4)
+        return std::nullopt;
+    const quint32 count = word(0);
+    if (count > quint32(bytes.size() / 4))
+        return std::nullopt;
+    QStringList list;
+    qsizetype at = 4;
+    for (quint32 i = 0; i < count; ++i) {
+        if (bytes.size() - at < 4)
+            return std::nullopt;
+        const quint32 length = word(at);
+        at += 4;
+        if (length == 0xFFFFFFFF) { // a null string
+            list.append(QString());
+            continue;
+        }
+        if (length % 2 != 0 || length > quint32(bytes.size() - at))
+            return std::nullopt;
+        QString text(qsizetype(length / 2), Qt::Uninitialized);
+        for (qsizetype k = 0; k < text.size(); ++k)
+            text[k] = QChar(qFromBigEndian<quint16>(bytes.data() + at + 2 * k));
+        list.append(text);
+        at += length;
+    }
+    if (at != bytes.size())
+        return std::nullopt;
+    return list;
+}
 
 } // namespace
 
@@ -28,12 +63,29 @@ QString SingleInstance::nameFor(const QString &program)
 
 bool SingleInstance::start(const QStringList &arguments, QString *error, int timeoutMs)
 {
-    if (handOver(arguments, timeoutMs))
+    QString why;
+    switch (handOver(arguments, timeoutMs, &why)) {
+    case HandOver::Delivered:
         return false;
+    case HandOver::Failed:
+        // A running copy is there but did not take the command line: this start
+        // must not become a second copy, nor take the first one's socket.
+        if (error)
+            *error = why;
+        return false;
+    case HandOver::NoServer:
+        break;
+    }
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_name)) {
-        // A copy that crashed leaves its socket behind; nobody answered on it.
+        // A copy that crashed leaves its socket behind: only a socket that no
+        // server listens on is removed.
+        if (!nobodyListens(timeoutMs)) {
+            if (error)
+                *error = QStringLiteral("another copy is starting; try again");
+            return false;
+        }
         QLocalServer::removeServer(m_name);
         if (!m_server->listen(m_name)) {
             if (error)
@@ -56,32 +108,83 @@ std::optional<int> SingleInstance::startOrExit(const QStringList &arguments)
     return 1;
 }
 
-bool SingleInstance::handOver(const QStringList &arguments, int timeoutMs)
+bool SingleInstance::nobodyListens(int timeoutMs) const
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(timeoutMs))
+    QLocalSocket probe;
+    probe.connectToServer(m_name);
+    if (probe.waitForConnected(timeoutMs))
         return false;
+    return probe.error() == QLocalSocket::ServerNotFoundError ||
+           probe.error() == QLocalSocket::ConnectionRefusedError;
+}
+
+QByteArray SingleInstance::encodeMessage(const QStringList &arguments)
+{
     QByteArray payload;
     {
         QDataStream stream(&payload, QIODevice::WriteOnly);
         stream << arguments;
     }
+    if (payload.size() > kMaxMessage)
+        return QByteArray();
     QByteArray message;
     {
         QDataStream stream(&message, QIODevice::WriteOnly);
         stream << qint32(payload.size());
     }
-    message += payload;
+    return message + payload;
+}
+
+SingleInstance::Decoded SingleInstance::decodeMessage(const QByteArray &bytes, QStringList *arguments)
+{
+    if (bytes.size() < 4)
+        return Decoded::Incomplete;
+    const qint32 size = qFromBigEndian<qint32>(bytes.constData());
+    if (size < 0 || size > kMaxMessage)
+        return Decoded::Bad;
+    if (bytes.size() < 4 + size)
+        return Decoded::Incomplete;
+    const std::optional<QStringList> read = readList(QByteArrayView(bytes).sliced(4, size));
+    if (!read)
+        return Decoded::Bad;
+    if (arguments)
+        *arguments = *read;
+    return Decoded::Complete;
+}
+
+SingleInstance::HandOver SingleInstance::handOver(const QStringList &arguments, int timeoutMs, QString *why)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    if (!socket.waitForConnected(timeoutMs)) {
+        if (socket.error() == QLocalSocket::ServerNotFoundError ||
+            socket.error() == QLocalSocket::ConnectionRefusedError)
+            return HandOver::NoServer;
+        *why = QStringLiteral("the running copy does not answer: ") + socket.errorString();
+        return HandOver::Failed;
+    }
+    const QByteArray message = encodeMessage(arguments);
+    if (message.isEmpty()) {
+        *why = QStringLiteral("the command line is longer than the running copy takes (%1 bytes)").arg(kMaxMessage);
+        return HandOver::Failed;
+    }
     socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
+    if (!socket.waitForBytesWritten(timeoutMs)) {
+        *why = QStringLiteral("the running copy does not take the command line: ") + socket.errorString();
+        return HandOver::Failed;
+    }
     // Wait for the running copy to say it has the command line.
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(timeoutMs))
-            return false;
+        if (!socket.waitForReadyRead(timeoutMs)) {
+            *why = QStringLiteral("the running copy did not take the command line: ") + socket.errorString();
+            return HandOver::Failed;
+        }
     }
-    return socket.read(1).at(0) == kAck;
+    if (socket.read(1).at(0) != kAck) {
+        *why = QStringLiteral("the running copy refused the command line");
+        return HandOver::Failed;
+    }
+    return HandOver::Delivered;
 }
 
 void SingleInstance::serve()
@@ -89,27 +192,17 @@ void SingleInstance::serve()
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->bytesAvailable() < 4)
-                return;
-            qint32 size = 0;
-            {
-                QDataStream head(socket->peek(4));
-                head >> size;
-            }
-            if (size < 0 || size > kMaxMessage) {
-                socket->abort();
-                return;
-            }
-            if (socket->bytesAvailable() < 4 + size)
-                return;
-            socket->read(4);
             QStringList arguments;
-            QDataStream stream(socket->read(size));
-            stream >> arguments;
-            if (stream.status() != QDataStream::Ok) {
+            switch (decodeMessage(socket->peek(socket->bytesAvailable()), &arguments)) {
+            case Decoded::Incomplete:
+                return;
+            case Decoded::Bad:
                 socket->abort();
                 return;
+            case Decoded::Complete:
+                break;
             }
+            socket->readAll();
             socket->write(&kAck, 1);
             socket->flush();
             Q_EMIT received(arguments);

@@ -19,19 +19,28 @@ public:
     static QString nameFor(const QString &program);
 
     // True when this process is now the running copy. False when another copy
-    // took the arguments (the caller then ends), or could not be reached and no
-    // server could be started either (error says why).
+    // took the arguments (the caller then ends), or when a running copy did not
+    // take them, or no server could be started (error says why).
     bool start(const QStringList &arguments, QString *error = nullptr, int timeoutMs = 5000);
     // start() for a program's main(): the exit code when this start ends here
     // (0 after a hand-over; 1, with the reason on stderr, when neither worked).
     std::optional<int> startOrExit(const QStringList &arguments);
+
+    // The hand-over message: the size of the serialised list (32 bits), then
+    // the list. Bounded on both sides; encode gives nothing for a longer list.
+    static constexpr qint32 kMaxMessage = 1 << 20;
+    static QByteArray encodeMessage(const QStringList &arguments);
+    enum class Decoded { Incomplete, Complete, Bad };
+    static Decoded decodeMessage(const QByteArray &bytes, QStringList *arguments);
 
 Q_SIGNALS:
     // In the running copy: the command line of a later start.
     void received(const QStringList &arguments);
 
 private:
-    bool handOver(const QStringList &arguments, int timeoutMs);
+    enum class HandOver { NoServer, Delivered, Failed };
+    HandOver handOver(const QStringList &arguments, int timeoutMs, QString *why);
+    bool nobodyListens(int timeoutMs) const;
     void serve();
 
     QString m_name;

@@ -22,6 +22,12 @@ QByteArray u8(const QString &s)
     return s.toUtf8();
 }
 
+// Stops at the first element deeper than the limit.
+struct DepthCheck : pugi::xml_tree_walker
+{
+    bool for_each(pugi::xml_node &) override { return depth() < XmlDocument::kMaxDepth; }
+};
+
 } // namespace
 
 QString XmlNode::name() const
@@ -201,14 +207,21 @@ bool XmlDocument::parseText(const QString &text, QString *error)
     const pugi::xml_parse_result r =
         m_doc->load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default | pugi::parse_doctype,
                            pugi::encoding_utf8);
-    if (!r || !m_doc->document_element()) {
-        if (error)
-            *error = r ? QStringLiteral("no root element") : QString::fromUtf8(r.description()) +
-                                                                 QStringLiteral(" at offset ") + QString::number(r.offset);
-        m_doc->reset();
-        return false;
-    }
-    return true;
+    QString why;
+    if (!r)
+        why = QStringLiteral("ошибка XML в позиции %1 (%2)").arg(r.offset).arg(QString::fromUtf8(r.description()));
+    else if (!m_doc->document_element())
+        why = QStringLiteral("нет корневого элемента");
+    else if (DepthCheck check; !m_doc->traverse(check))
+        // No format nests this deep; a deeper document only costs memory and
+        // time (an indented save grows with the square of the depth).
+        why = QStringLiteral("вложенность элементов глубже %1 уровней").arg(kMaxDepth);
+    if (why.isEmpty())
+        return true;
+    if (error)
+        *error = why;
+    m_doc->reset();
+    return false;
 }
 
 bool XmlDocument::isEmpty() const

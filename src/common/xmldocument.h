@@ -70,6 +70,10 @@ public:
     XmlDocument(XmlDocument &&) noexcept;
     XmlDocument &operator=(XmlDocument &&) noexcept;
 
+    // Elements nested deeper than this are refused by parse (the formats need
+    // a handful of levels).
+    static constexpr int kMaxDepth = 32;
+
     // Parses Windows-1251 bytes; the declaration may be absent. On failure the
     // document is empty and error (when given) says why.
     bool parse(const QByteArray &cp1251, QString *error = nullptr);

@@ -22,6 +22,16 @@ bool readInt(const QString &text, qint64 lo, qint64 hi, qint64 &out)
 
 constexpr qint64 kU32 = std::numeric_limits<quint32>::max();
 
+// Far beyond any device: a file that goes past them is refused rather than
+// costing minutes and gigabytes.
+constexpr int kMaxFileMenus = 1024;
+constexpr int kMaxEntries = 4096; // settings of a menu, choices, items and ids of one list
+
+template <typename List> bool withinLimit(const List &list)
+{
+    return list.size() <= kMaxEntries;
+}
+
 bool readIdList(const QString &text, QList<qint64> &out, bool skipLoneZero)
 {
     if (skipLoneZero && (text.isEmpty() || text == QLatin1String("0")))
@@ -51,7 +61,10 @@ bool readEnumLists(const XmlNode &list, QList<TEnumList> &out)
     for (const XmlNode &e : list.children(QStringLiteral("enumList"))) {
         TEnumList el;
         el.name = e.attribute(QStringLiteral("name"));
-        for (const XmlNode &item : e.children(QStringLiteral("item"))) {
+        const QList<XmlNode> items = e.children(QStringLiteral("item"));
+        if (!withinLimit(items))
+            return false;
+        for (const XmlNode &item : items) {
             qint64 idx = 0;
             if (!readInt(item.attribute(QStringLiteral("idx")), std::numeric_limits<qint32>::min(),
                          std::numeric_limits<qint32>::max(), idx))
@@ -65,19 +78,28 @@ bool readEnumLists(const XmlNode &list, QList<TEnumList> &out)
 
 bool readCells(const XmlNode &config, QList<TCell> &out)
 {
-    for (const XmlNode &c : config.children(QStringLiteral("Cell"))) {
+    const QList<XmlNode> cells = config.children(QStringLiteral("Cell"));
+    if (!withinLimit(cells))
+        return false;
+    for (const XmlNode &c : cells) {
         TCell cell;
         qint64 pos = 0;
         if (!readInt(c.attribute(QStringLiteral("pos")), 1, kMaxTextLength, pos) || pos < 1)
             return false;
         cell.pos = quint16(pos);
-        for (const XmlNode &l : c.children(QStringLiteral("Letter"))) {
+        const QList<XmlNode> letters = c.children(QStringLiteral("Letter"));
+        if (!withinLimit(letters))
+            return false;
+        for (const XmlNode &l : letters) {
             const QString chr = l.attribute(QStringLiteral("chr"));
             if (chr.isEmpty())
                 return false;
             TLetter letter;
             letter.chr = chr.at(0);
-            for (const XmlNode &v : l.children(QStringLiteral("StngVal"))) {
+            const QList<XmlNode> values = l.children(QStringLiteral("StngVal"));
+            if (!withinLimit(values))
+                return false;
+            for (const XmlNode &v : values) {
                 qint64 id = 0, val = 0;
                 if (!readInt(v.attribute(QStringLiteral("stngID")), 0, kU32, id) ||
                     !readInt(v.attribute(QStringLiteral("val")), 0, 0xFFFF, val))
@@ -91,8 +113,9 @@ bool readCells(const XmlNode &config, QList<TCell> &out)
     return true;
 }
 
-// Reads the nodes of one "S"; false on a value that cannot stand.
-bool readSetting(const XmlNode &s, TXMLdata &d)
+// Reads the nodes of one "S"; false on a value that cannot stand, with the
+// reason in why.
+bool readSetting(const XmlNode &s, TXMLdata &d, QString &why)
 {
     for (const XmlItem &item : s.items()) {
         const QString &n = item.name;
@@ -151,8 +174,17 @@ bool readSetting(const XmlNode &s, TXMLdata &d)
                    n == QLatin1String("listOfValProvStngIDs") || n == QLatin1String("msrValListProvStngID")) {
             ok = readIdList(v, d.providers, true);
         }
-        if (!ok)
+        if (!ok) {
+            why = item.isAttribute ? QStringLiteral("атрибут «%1» вне допустимых значений").arg(n)
+                                   : QStringLiteral("элемент «%1»: число вне допустимых значений или больше %2 элементов")
+                                         .arg(n).arg(kMaxEntries);
             return false;
+        }
+        if (!withinLimit(d.enumLists) || !withinLimit(d.cells) || !withinLimit(d.L) || !withinLimit(d.PLI) ||
+            !withinLimit(d.PLS) || !withinLimit(d.providers) || !withinLimit(d.excludes)) {
+            why = QStringLiteral("в «%1» больше %2 элементов").arg(n).arg(kMaxEntries);
+            return false;
+        }
     }
     return true;
 }
@@ -166,24 +198,32 @@ public:
     bool readRoot(const XmlNode &root);
     bool readMenu(const XmlNode &smenu);
     bool readDescSel(const XmlNode &descsel);
+    // The reason, after the place it was found at (menu, setting).
     bool fail(const QString &why)
     {
-        if (config.m_loadError.isEmpty())
-            config.m_loadError = why;
+        if (config.m_loadError.isEmpty()) {
+            QStringList where;
+            if (!menuPlace.isEmpty())
+                where.append(menuPlace);
+            if (!settingPlace.isEmpty())
+                where.append(settingPlace);
+            config.m_loadError = where.isEmpty() ? why : where.join(QStringLiteral(", ")) + QStringLiteral(": ") + why;
+        }
         return false;
     }
 
     Configuration &config;
+    QString menuPlace, settingPlace;
 };
 
 bool DescriptionReader::readRoot(const XmlNode &root)
 {
     if (root.isNull() || root.name() != QLatin1String("MENU"))
-        return fail(QStringLiteral("the root element is not MENU"));
+        return fail(QStringLiteral("корневой элемент не MENU"));
     for (const XmlItem &item : root.items()) {
         if (item.isAttribute) {
             if (item.name != QLatin1String("name"))
-                return fail(QStringLiteral("unknown attribute %1 of MENU").arg(item.name));
+                return fail(QStringLiteral("неизвестный атрибут «%1» элемента MENU").arg(item.name));
             config.m_deviceName = item.value;
         } else if (item.name == QLatin1String("SMENU")) {
             if (!readMenu(item.node))
@@ -191,15 +231,15 @@ bool DescriptionReader::readRoot(const XmlNode &root)
         } else if (item.name == QLatin1String("ANALOGSEL")) {
             const QList<XmlItem> items = item.node.items();
             if (items.isEmpty() || !items.first().isAttribute || items.first().name != QLatin1String("L"))
-                return fail(QStringLiteral("ANALOGSEL without L"));
+                return fail(QStringLiteral("ANALOGSEL без атрибута L"));
             if (!ReadAnalogSelReply(QStringLiteral("<AnalogSel>") + items.first().value + QStringLiteral("</AnalogSel>"),
                                     config.m_analogSel))
-                return fail(QStringLiteral("ANALOGSEL list not closed within 254 names"));
+                return fail(QStringLiteral("список ANALOGSEL длиннее %1 имён").arg(kMaxAnalogNames));
         } else if (item.name == QLatin1String("DESCSEL")) {
             if (!readDescSel(item.node))
                 return false;
         } else {
-            return fail(QStringLiteral("unknown element %1 of MENU").arg(item.name));
+            return fail(QStringLiteral("неизвестный элемент «%1» в MENU").arg(item.name));
         }
     }
     return true;
@@ -208,19 +248,22 @@ bool DescriptionReader::readRoot(const XmlNode &root)
 bool DescriptionReader::readDescSel(const XmlNode &descsel)
 {
     DiscSelList list;
-    for (const XmlNode &p : descsel.children(QStringLiteral("P"))) {
+    const QList<XmlNode> entries = descsel.children(QStringLiteral("P"));
+    if (!withinLimit(entries))
+        return fail(QStringLiteral("в DESCSEL больше %1 сигналов").arg(kMaxEntries));
+    for (const XmlNode &p : entries) {
         TDiscSel e;
         qint64 M = 0, S = 0, Tab = 0, mbus = 0;
         if (!p.hasAttribute(QStringLiteral("L"))) {
             config.m_discSel.entries.clear();
-            return fail(QStringLiteral("DESCSEL P without L"));
+            return fail(QStringLiteral("сигнал %1 в DESCSEL без атрибута L").arg(list.size() + 1));
         }
         e.label = p.attribute(QStringLiteral("L"));
         if (!readInt(p.attribute(QStringLiteral("M")), 0, 0xFFFF, M) ||
             !readInt(p.attribute(QStringLiteral("S")), 0, 0xFFFF, S) ||
             !readInt(p.attribute(QStringLiteral("Tab")), 0, 0xFFFF, Tab) ||
             !readInt(p.attribute(QStringLiteral("mbus")), 0, 0xFFFF, mbus))
-            return fail(QStringLiteral("DESCSEL number out of range"));
+            return fail(QStringLiteral("сигнал %1 в DESCSEL: число вне допустимых значений").arg(list.size() + 1));
         e.M = quint16(M);
         e.S = quint16(S);
         e.Tab = quint16(Tab);
@@ -230,7 +273,7 @@ bool DescriptionReader::readDescSel(const XmlNode &descsel)
     QString why;
     if (list.isEmpty() || !list.isValid(&why)) {
         config.m_discSel.entries.clear();
-        return fail(list.isEmpty() ? QStringLiteral("DESCSEL without P") : why);
+        return fail(list.isEmpty() ? QStringLiteral("DESCSEL без сигналов P") : QStringLiteral("DESCSEL: ") + why);
     }
     config.m_discSel = list;
     return true;
@@ -251,8 +294,10 @@ bool DescriptionReader::readMenu(const XmlNode &smenu)
                 continue;
             pageReady = true;
             ++c.m_currentMenu;
-            if (c.m_currentMenu > 0xFFFF)
-                return fail(QStringLiteral("too many menus"));
+            menuPlace = QStringLiteral("меню %1 «%2»").arg(c.m_currentMenu).arg(name);
+            settingPlace.clear();
+            if (c.m_currentMenu > kMaxFileMenus)
+                return fail(QStringLiteral("больше %1 меню").arg(kMaxFileMenus));
             while (c.m_menus.size() < c.m_currentMenu)
                 c.m_menus.append(SettingsMenu());
             menu = &c.m_menus[c.m_currentMenu - 1];
@@ -269,8 +314,10 @@ bool DescriptionReader::readMenu(const XmlNode &smenu)
             }
             continue;
         }
-        if (!pageReady)
-            return fail(QStringLiteral("SMENU without name and note first"));
+        if (!pageReady) {
+            menuPlace = QStringLiteral("меню %1").arg(c.m_currentMenu + 1);
+            return fail(QStringLiteral("атрибуты name и note не стоят первыми"));
+        }
         if (item.isAttribute) {
             qint64 v = 0;
             bool ok = true;
@@ -288,26 +335,32 @@ bool DescriptionReader::readMenu(const XmlNode &smenu)
                 menu->is.menuID = quint16(v);
             }
             if (!ok)
-                return fail(QStringLiteral("SMENU number out of range"));
+                return fail(QStringLiteral("атрибут «%1» вне допустимых значений").arg(item.name));
             continue;
         }
         if (item.name != QLatin1String("S"))
             continue;
+        settingPlace = QStringLiteral("уставка %1").arg(currentRow + 1);
+        if (currentRow >= kMaxEntries)
+            return fail(QStringLiteral("в меню больше %1 уставок").arg(kMaxEntries));
         if (item.node.attributes().isEmpty())
-            return fail(QStringLiteral("S without attributes"));
+            return fail(QStringLiteral("элемент S без атрибутов"));
         TXMLdata d;
-        if (!readSetting(item.node, d))
-            return fail(QStringLiteral("S \"%1\": a value out of range").arg(d.name));
+        QString why;
+        const bool read = readSetting(item.node, d, why);
+        settingPlace = QStringLiteral("уставка %1 «%2» (id %3)").arg(currentRow + 1).arg(d.name).arg(d.id);
+        if (!read)
+            return fail(why);
         const TLineType type = lineTypeFromName(d.type);
         if (type == Fvoid)
-            return fail(QStringLiteral("S \"%1\": unknown type \"%2\"").arg(d.name, d.type));
+            return fail(QStringLiteral("неизвестный тип «%1»").arg(d.type));
         ++currentRow;
         const bool firstTime = menu->rows.size() < currentRow;
         if (firstTime)
             menu->rows.append(SettingRow());
         SettingRow &row = menu->rows[currentRow - 1];
         if (!firstTime && row.lineType != type)
-            return fail(QStringLiteral("S \"%1\": the type of a re-read row changed").arg(d.name));
+            return fail(QStringLiteral("тип уставки изменился при повторном чтении"));
         row.menuNumber = c.m_currentMenu;
         row.rowNumber = currentRow;
         row.lineType = type;
@@ -317,10 +370,13 @@ bool DescriptionReader::readMenu(const XmlNode &smenu)
         row.linkedMenuIdx = quint16(d.linkedMenuIdx);
         row.ro = quint16(d.ro);
         if (!c.setupSetting(RowRef{c.m_currentMenu - 1, currentRow - 1}, d, firstTime))
-            return fail(QStringLiteral("S \"%1\": its values do not fit its type").arg(d.name));
+            return fail(QStringLiteral("значения не подходят к типу «%1»").arg(d.type));
     }
-    if (!pageReady)
-        return fail(QStringLiteral("SMENU without name and note"));
+    settingPlace.clear();
+    if (!pageReady) {
+        menuPlace = QStringLiteral("меню %1").arg(c.m_currentMenu + 1);
+        return fail(QStringLiteral("нет атрибутов name и note"));
+    }
     // A re-read keeps the rows hidden by the links, and their numbering.
     c.renumberRows(c.m_currentMenu - 1);
     if (menu->rows.isEmpty())
@@ -339,7 +395,7 @@ bool Configuration::LoadDescription(const XmlDocument &document, LoadMode mode)
     DescriptionReader reader(*this);
     // A settings description never carries a DTD; entities it declared would
     // stay in the values as literal text.
-    const bool ok = document.hasDoctype() ? reader.fail(QStringLiteral("a document type declaration"))
+    const bool ok = document.hasDoctype() ? reader.fail(QStringLiteral("объявление типа документа (DOCTYPE)"))
                                           : reader.readRoot(document.root());
     m_quiet = quietBefore;
     // A re-read refreshes one page's rows in place; anything else builds pages.

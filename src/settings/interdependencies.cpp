@@ -110,19 +110,19 @@ bool Interdependencies::noCycles()
 
 bool Interdependencies::pass1()
 {
+    // Menus by index, so that linking every row stays linear in the rows.
+    QHash<quint16, QList<int>> menusByIndex;
+    for (int k = 0; k < config.MenuCount(); ++k)
+        menusByIndex[config.menu(k).is.index].append(k);
     for (int m = 0; m < config.MenuCount(); ++m) {
         for (int r = 0; r < config.menu(m).rows.size(); ++r) {
             const RowRef ref{m, r};
             const SettingRow &cur = config.row(ref);
             if (cur.linkedMenuIdx != 0) {
-                bool found = false;
-                for (int k = 0; k < config.MenuCount(); ++k) {
-                    if (config.menu(k).is.index == cur.linkedMenuIdx) {
-                        config.m_menus[k].is.LinkedRows.append(ref);
-                        found = true;
-                    }
-                }
-                if (!found)
+                const QList<int> linked = menusByIndex.value(cur.linkedMenuIdx);
+                for (int k : linked)
+                    config.m_menus[k].is.LinkedRows.append(ref);
+                if (linked.isEmpty())
                     config.ShowRow(m, r, false);
             }
             switch (cur.lineType) {

@@ -27,24 +27,6 @@ QString folderOf(const QString &path)
     return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-// Reads a settings file by its extension; an unknown one gives an empty document.
-XmlDocument readSettingsDocument(const QString &path)
-{
-    XmlDocument doc;
-    const QString ext = path.right(3).toLower();
-    if (ext == QLatin1String("suz")) {
-        bool ok = false;
-        const QByteArray text = ReadContainerFile(path, &ok);
-        if (ok)
-            doc.parse(text);
-    } else if (ext == QLatin1String("xml")) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            doc.parse(file.readAll());
-    }
-    return doc;
-}
-
 // The name with the filter's extension: kept when it already has it, else appended.
 QString withFilterExtension(const QString &path, const QString &ext)
 {
@@ -140,9 +122,14 @@ FlowResult SettingsFiles::LoadSettingsFile(const SettingsFolders &folders, const
         result.cancelled = true;
         return result;
     }
-    if (!m_config.LoadDescription(readSettingsDocument(path), Configuration::File)) {
+    XmlDocument document;
+    QString why;
+    if (ReadDocumentFile(path, document, nullptr, &why) && !m_config.LoadDescription(document, Configuration::File))
+        why = m_config.loadError();
+    if (!why.isEmpty()) {
         m_config.ClearConfiguration();
-        m_dialogs.message(kOpenError, QStringLiteral("Неверный формат файла:\n") + path, IconError);
+        m_dialogs.message(kOpenError, QStringLiteral("Неверный формат файла:\n") + path + QStringLiteral("\n") + why,
+                          IconError);
         return result;
     }
     if (m_config.ComputeInterdependencies(m_dialogs)) {
@@ -325,8 +312,9 @@ FlowResult SettingsFiles::ConvertFiles(const SettingsFolders &folders, bool toCo
         return result;
     }
     XmlDocument doc;
-    if (!ReadDocumentFile(source, doc) || doc.isEmpty()) {
-        m_dialogs.message(QStringLiteral("Ошибка"), QStringLiteral("Возможно неверный формат файла"), IconError);
+    QString why;
+    if (!ReadDocumentFile(source, doc, nullptr, &why)) {
+        m_dialogs.message(QStringLiteral("Ошибка"), QStringLiteral("Возможно неверный формат файла\n") + why, IconError);
         return result;
     }
     if (!chooseConvertTarget(folders, toContainer, source, target)) {

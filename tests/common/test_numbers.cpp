@@ -46,6 +46,10 @@ void TestNumbers::roundHalfEven_data()
     QTest::newRow("1.5") << 1.5 << 0 << 2.0;
     QTest::newRow("2.5") << 2.5 << 0 << 2.0;
     QTest::newRow("-2.5") << -2.5 << 0 << -2.0;
+    // Negative halves: half-up gives -1 and -0.37, half away from zero -1 for -0.5.
+    QTest::newRow("-0.5") << -0.5 << 0 << 0.0;
+    QTest::newRow("-1.5") << -1.5 << 0 << -2.0;
+    QTest::newRow("-0.375 to 2") << -0.375 << 2 << -0.38;
     QTest::newRow("2.51") << 2.51 << 0 << 3.0;
     QTest::newRow("0.125 to 2") << 0.125 << 2 << 0.12;
     QTest::newRow("0.375 to 2") << 0.375 << 2 << 0.38;

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void editing();
     void malformed_data();
     void malformed();
+    void nestingDeeperThanAnyFormatIsRefused_data();
+    void nestingDeeperThanAnyFormatIsRefused();
 };
 
 void TestXmlDocument::attributeOrderSurvivesParseAndRender()
@@ -112,6 +114,30 @@ void TestXmlDocument::malformed()
     QVERIFY(doc.isEmpty());
     QVERIFY(doc.root().isNull());
     QVERIFY(doc.render().isEmpty());
+}
+
+void TestXmlDocument::nestingDeeperThanAnyFormatIsRefused_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("at the limit") << XmlDocument::kMaxDepth << true;
+    QTest::newRow("one deeper") << XmlDocument::kMaxDepth + 1 << false;
+    // 70 KB that an indented save would grow to gigabytes.
+    QTest::newRow("10000 levels") << 10000 << false;
+}
+
+void TestXmlDocument::nestingDeeperThanAnyFormatIsRefused()
+{
+    QFETCH(int, depth);
+    QFETCH(bool, accepted);
+    const QByteArray text = QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+    XmlDocument doc;
+    QString error;
+    QCOMPARE(doc.parse(text, &error), accepted);
+    if (accepted)
+        return;
+    QVERIFY(doc.isEmpty());
+    QVERIFY2(error.contains(QString::number(XmlDocument::kMaxDepth)), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestXmlDocument)

@@ -140,6 +140,16 @@ private Q_SLOTS:
         h.clock.advance(20000);
         QCOMPARE(h.sent(), 1);
         QCOMPARE(h.dialogs.shown().size(), 1);
+
+        // No answer at all: the chain ends after the one transmission.
+        LinkFixture k(true);
+        k.link.SendModbusRequest(bytes("01 05 00 10 FF 00"), 46, Link::NotRepeatable);
+        k.clock.advance(20000);
+        QCOMPARE(k.sent(), 1);
+        QCOMPARE(k.binaries.size(), 0);
+        QCOMPARE(k.dialogs.texts(), QStringList{"Устройство не отвечает\nПорт: COM1"});
+        QCOMPARE(k.link.PendingRequest(), 0);
+        QCOMPARE(k.abandoned, 1);
     }
 
     // Identification at slow rates: the budget follows the line time.

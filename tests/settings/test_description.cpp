@@ -20,6 +20,8 @@ private Q_SLOTS:
     void badDocuments_data();
     void badDocuments();
     void randomBytesAreRefused();
+    void reasonNamesThePlace_data();
+    void reasonNamesThePlace();
     void bitNames_data();
     void bitNames();
     void phasesWithOnlyNoneLoadAgain();
@@ -140,6 +142,45 @@ void TestDescription::badDocuments()
     doc.parseText(QString::fromLatin1(XmlDocument::declaration()) + text);
     QVERIFY(!config.LoadDescription(doc, Configuration::File));
     QVERIFY(!config.loadError().isEmpty());
+}
+
+void TestDescription::reasonNamesThePlace_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("parts");
+    const QString ok = QStringLiteral("<S name=\"p\" id=\"65538\" type=\"sel\" L=\"a;\" V=\"0\" />");
+    const QString menu2 = smenu(ok, 2, 1, 0, 0, QStringLiteral("ЗАЩИТЫ"));
+    QTest::newRow("attribute out of range")
+        << menuDoc(smenu(ok) + smenu(ok + QStringLiteral("<S name=\"Ток\" id=\"65539\" type=\"sel\" mbaddr=\"70000\" L=\"a;\" V=\"0\" />"),
+                                     2, 1, 0, 0, QStringLiteral("ЗАЩИТЫ")))
+        << QStringList{QStringLiteral("меню 2 «ЗАЩИТЫ»"), QStringLiteral("уставка 2 «Ток»"), QStringLiteral("65539"),
+                       QStringLiteral("«mbaddr»")};
+    QTest::newRow("unknown type") << menuDoc(QString(menu2).replace(QStringLiteral("\"sel\""), QStringLiteral("\"selx\"")))
+                                  << QStringList{QStringLiteral("меню 1 «ЗАЩИТЫ»"), QStringLiteral("уставка 1 «p»"),
+                                                 QStringLiteral("«selx»")};
+    QTest::newRow("too many menus") << menuDoc(smenu(ok).repeated(1025))
+                                    << QStringList{QStringLiteral("меню 1025"), QStringLiteral("1024")};
+    QTest::newRow("too many settings in a menu")
+        << menuDoc(smenu(ok.repeated(4097))) << QStringList{QStringLiteral("уставка 4097"), QStringLiteral("4096")};
+    QTest::newRow("too many choices")
+        << menuDoc(smenu(QStringLiteral("<S name=\"Выбор\" id=\"65537\" type=\"sel\" L=\"%1\" V=\"0\" />")
+                             .arg(QStringLiteral("x;").repeated(4097))))
+        << QStringList{QStringLiteral("уставка 1 «Выбор»"), QStringLiteral("«L»"), QStringLiteral("4096")};
+    QTest::newRow("DESCSEL entry") << menuDoc(QString(), QStringLiteral("<DESCSEL><P L=\"Нет\" M=\"0\" S=\"0\" Tab=\"1\" mbus=\"0\" /><P M=\"1\" /></DESCSEL>"))
+                                   << QStringList{QStringLiteral("DESCSEL"), QStringLiteral("2")};
+}
+
+// A refused document says why and where, for the line under "Неверный формат файла".
+void TestDescription::reasonNamesThePlace()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, parts);
+    Configuration config;
+    XmlDocument doc;
+    QVERIFY(doc.parseText(text));
+    QVERIFY(!config.LoadDescription(doc, Configuration::File));
+    for (const QString &part : parts)
+        QVERIFY2(config.loadError().contains(part), qPrintable(config.loadError() + QStringLiteral(" lacks ") + part));
 }
 
 void TestDescription::randomBytesAreRefused()

@@ -114,6 +114,8 @@ void TestFiles::openBadFiles_data()
     QTest::newRow("other extension") << "a.txt" << QByteArray("<MENU name=\"x\" />");
     QTest::newRow("missing") << "" << QByteArray();
     QTest::newRow("big junk") << "b.suz" << QByteArray(3 * 1024 * 1024, 'Q');
+    QTest::newRow("larger than any settings file") << "c.xml" << QByteArray(17 * 1024 * 1024, ' ');
+    QTest::newRow("nested 10000 levels") << "e.xml" << QByteArray("<MENU>").repeated(10000) + QByteArray("</MENU>").repeated(10000);
     // A description never carries a DTD: its entities would stay in the values as text.
     QTest::newRow("document type") << "d.xml"
                                    << QByteArray("<?xml version=\"1.0\" encoding=\"Windows-1251\" ?>"
@@ -135,7 +137,11 @@ void TestFiles::openBadFiles()
     QVERIFY(!r.done);
     QVERIFY(!b.config.isOpen());
     QCOMPARE(b.dialogs.last().caption, QStringLiteral("Ошибка открытия файла"));
-    QCOMPARE(b.dialogs.last().text, QStringLiteral("Неверный формат файла:\n") + path);
+    // The message, then one line with the reason.
+    const QStringList lines = b.dialogs.last().text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0) + QLatin1Char('\n') + lines.at(1), QStringLiteral("Неверный формат файла:\n") + path);
+    QVERIFY(!lines.at(2).isEmpty());
     QCOMPARE(QDir(b.dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), name.isEmpty() ? 0 : 1);
 }
 

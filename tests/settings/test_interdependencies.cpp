@@ -51,6 +51,7 @@ private Q_SLOTS:
     void countLimit();
     void discreteUniqueness();
     void linkedRows();
+    void linkedRowsOfManyMenus();
     void nominalFactorScales();
     void inputsFollowTheirList();
     void listSelOffersCompleteLists();
@@ -136,6 +137,29 @@ void TestInterdependencies::linkedRows()
     d.choose(QStringLiteral("Защита от ЗЗ"), QStringLiteral("Есть"));
     QVERIFY(d.config.row(linked).visible);
     QCOMPARE(d.config.row(linked).shownNumber, 7);
+}
+
+// A thousand menus, each with a row linked to the next menu's index; two menus
+// share index 7, and one row names an index no menu has.
+void TestInterdependencies::linkedRowsOfManyMenus()
+{
+    const int menus = 1000;
+    QString body;
+    for (int m = 1; m <= menus; ++m) {
+        const int index = m == menus ? 7 : m;
+        const int linked = m == 3 ? 5000 : m % (menus - 1) + 1;
+        body += smenu(QStringLiteral("<S name=\"r\" id=\"%1\" type=\"sel\" mbaddr=\"1\" linkedMenuIdx=\"%2\" ro=\"0\" "
+                                     "L=\"a;\" D=\"0\" V=\"0\" />")
+                          .arg(quint32(m) << 16 | 1)
+                          .arg(linked),
+                      index, m);
+    }
+    Configuration config;
+    QVERIFY(load(config, menuDoc(body)));
+    QCOMPARE(config.menu(6).is.LinkedRows, QList<RowRef>{(RowRef{5, 0})});          // index 7, from menu 6
+    QCOMPARE(config.menu(menus - 1).is.LinkedRows, QList<RowRef>{(RowRef{5, 0})}); // index 7 as well
+    QCOMPARE(config.menu(0).is.LinkedRows, (QList<RowRef>{{menus - 2, 0}}));       // menu 999 wraps to 1
+    QVERIFY(!config.row(RowRef{2, 0}).visible); // index 5000: no such menu
 }
 
 void TestInterdependencies::nominalFactorScales()

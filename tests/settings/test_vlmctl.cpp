@@ -46,7 +46,9 @@ void TestVlmctl::checkBadFile()
     f.close();
     const VlmctlRun r = runVlmctl({QStringLiteral("check"), bad});
     QCOMPARE(r.code, 1);
-    QCOMPARE(r.err, QStringLiteral("vlmctl: Неверный формат файла:\n") + bad + QLatin1Char('\n'));
+    QVERIFY2(r.err.startsWith(QStringLiteral("vlmctl: Неверный формат файла:\n") + bad + QLatin1Char('\n')),
+             qPrintable(r.err));
+    QCOMPARE(r.err.count(QLatin1Char('\n')), 3); // and one line with the reason
     QCOMPARE(runVlmctl({QStringLiteral("check")}).code, 2);
 }
 

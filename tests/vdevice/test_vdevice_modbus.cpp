@@ -95,22 +95,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<int>("code");
-        QTest::newRow("unknown function") << frame({1, 7}) << 1;
-        QTest::newRow("function 8") << frame({1, 8, 0, 0, 0, 0}) << 1;
-        QTest::newRow("unknown register") << VDeviceClient::readRequest(1, 3, 5000, 1) << 2;
-        QTest::newRow("run into unknown") << VDeviceClient::readRequest(1, 3, 50, 10) << 2;
-        QTest::newRow("no such input") << VDeviceClient::readRequest(1, 4, 0, 1) << 2;
-        QTest::newRow("quantity 0") << VDeviceClient::readRequest(1, 3, 0, 0) << 3;
-        QTest::newRow("past the event block") << writeRegisters(2005, {0, 0, 0, 0, 0, 0, 0, 0}) << 2;
-        QTest::newRow("setting without access") << writeOne(6, 322, 250) << 4;
-        QTest::newRow("breaker without access") << writeOne(5, 49, 0xFF00) << 4;
-        QTest::newRow("coil value") << writeOne(5, 49, 0x1234) << 3;
-        QTest::newRow("store without access") << writeOne(6, 0x89, 0x54FC) << 4;
+        QTest::addColumn<bool>("access");
+        QTest::newRow("unknown function") << frame({1, 7}) << 1 << false;
+        QTest::newRow("function 8") << frame({1, 8, 0, 0, 0, 0}) << 1 << false;
+        QTest::newRow("unknown register") << VDeviceClient::readRequest(1, 3, 5000, 1) << 2 << false;
+        QTest::newRow("run into unknown") << VDeviceClient::readRequest(1, 3, 50, 10) << 2 << false;
+        QTest::newRow("no such input") << VDeviceClient::readRequest(1, 4, 0, 1) << 2 << false;
+        QTest::newRow("quantity 0") << VDeviceClient::readRequest(1, 3, 0, 0) << 3 << false;
+        QTest::newRow("past the event block") << writeRegisters(2005, {0, 0, 0, 0, 0, 0, 0, 0}) << 2 << false;
+        QTest::newRow("setting without access") << writeOne(6, 322, 250) << 4 << false;
+        QTest::newRow("breaker without access") << writeOne(5, 49, 0xFF00) << 4 << false;
+        QTest::newRow("coil value") << writeOne(5, 49, 0x1234) << 3 << false;
+        QTest::newRow("store without access") << writeOne(6, 0x89, 0x54FC) << 4 << false;
+        // Past the access check: what no setting owns is still an unknown address.
+        QTest::newRow("unowned register, function 6") << writeOne(6, 5000, 1) << 2 << true;
+        QTest::newRow("unowned registers, function 16") << writeRegisters(5000, {1, 2}) << 2 << true;
+        QTest::newRow("store with a wrong word") << writeOne(6, 0x89, 0x1234) << 3 << true;
     }
     void exceptions()
     {
         QFETCH(QByteArray, request);
         QFETCH(int, code);
+        QFETCH(bool, access);
+        if (access)
+            login();
         const QByteArray reply = m_dev.modbus(request, 5);
         QCOMPARE(reply.size(), 5);
         QVERIFY(crcOk(reply));

@@ -360,20 +360,68 @@ private Q_SLOTS:
         QVERIFY2(QString::fromLocal8Bit(p.readAllStandardError()).contains(message), qPrintable(message));
     }
 
-    void brokenProfileFileIsNamed()
+    // A profile file that cannot stand ends vdevice with a message, never a crash.
+    void brokenProfileIsRefused_data()
     {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("from"); // replaced in the demo file ...
+        QTest::addColumn<QByteArray>("to");   // ... by this (the whole file when from is empty)
+        QTest::addColumn<QString>("message");
+        QTest::newRow("event time") << "device.xml" << QByteArray()
+                                    << QByteArray("<device name=\"X\"><events><E time=\"yesterday\"/></events></device>")
+                                    << "device.xml";
+        QTest::newRow("negative window offset") << "events.xml" << QByteArray("name=\"time_from\" type=\"time1\" offset=\"0\"")
+                                                << QByteArray("name=\"time_from\" type=\"time1\" offset=\"-4\"")
+                                                << "record layout";
+        QTest::newRow("negative text length") << "events.xml" << QByteArray("length=\"26\"") << QByteArray("length=\"-30\"")
+                                              << "record layout";
+        QTest::newRow("text past the record") << "events.xml" << QByteArray("length=\"26\"") << QByteArray("length=\"60\"")
+                                              << "record layout";
+        QTest::newRow("series of 2e9 events")
+            << "device.xml" << QByteArray("<events>")
+            << QByteArray("<events><series from=\"2026-01-01 00:00:00\" count=\"2000000000\" name=\"x\"/>")
+            << "65535";
+        QTest::newRow("series past 2106") << "device.xml" << QByteArray("<events>")
+                                          << QByteArray("<events><series from=\"2100-01-01 00:00:00\" count=\"1000\" "
+                                                        "step=\"86400000\" name=\"x\"/>")
+                                          << "2106";
+        QTest::newRow("record of 2e9 samples")
+            << "device.xml" << QByteArray("samples=\"100\"") << QByteArray("samples=\"2000000000\"") << "samples";
+        QTest::newRow("nested deeper than any format")
+            << "settings.xml" << QByteArray() << QByteArray("<a>").repeated(10000) + QByteArray("</a>").repeated(10000)
+            << "32";
+        QTest::newRow("larger than 16 MB") << "measurements.xml" << QByteArray() << QByteArray(17 << 20, ' ')
+                                           << "larger than";
+    }
+    void brokenProfileIsRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(QString, message);
         QTemporaryDir dir;
-        QVERIFY(VDeviceClient::copyDemoProfile(dir.path(), {QStringLiteral("device.xml")}));
-        QFile bad(dir.filePath(QStringLiteral("device.xml")));
+        QVERIFY(VDeviceClient::copyDemoProfile(dir.path(), {file}));
+        QFile demo(VDeviceClient::demoProfile() + QLatin1Char('/') + file);
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        QByteArray bytes = demo.readAll();
+        if (from.isEmpty()) {
+            bytes = to;
+        } else {
+            QVERIFY(bytes.contains(from));
+            bytes.replace(from, to);
+        }
+        QFile bad(dir.filePath(file));
         QVERIFY(bad.open(QIODevice::WriteOnly));
-        bad.write("<device name=\"X\"><events><E time=\"yesterday\"/></events></device>");
+        bad.write(bytes);
         bad.close();
         VDeviceProcess device;
         device.launch({QStringLiteral("--profile"), dir.path()});
         QProcess &p = device.process();
-        QVERIFY(p.waitForFinished(5000));
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 1);
-        QVERIFY(p.readAllStandardError().contains("device.xml"));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(err.contains(message), qPrintable(err));
     }
 
     void helpNamesEveryFault()

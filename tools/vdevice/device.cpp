@@ -38,6 +38,11 @@ int64_t hostLocalMs()
     return now.toMSecsSinceEpoch() + int64_t(now.offsetFromUtc()) * 1000;
 }
 
+// Far more than a device keeps; a profile that asks for more is refused.
+constexpr int kMaxEvents = 65535; // the event count register is 16 bits wide
+constexpr int kMaxSamples = 1000000;
+constexpr int kMaxRate = 100000;
+
 } // namespace
 
 int64_t parseDeviceTime(const QString &text)
@@ -52,6 +57,9 @@ int64_t parseDeviceTime(const QString &text)
     return -1;
 }
 
+const char *const Device::kProfileFiles[kProfileFileCount] = {"measurements.xml", "events.xml", "settings.xml",
+                                                              "descsel.xml", "device.xml"};
+
 bool Device::load(const QString &folder, QString *error)
 {
     const QDir dir(folder);
@@ -59,24 +67,33 @@ bool Device::load(const QString &folder, QString *error)
         *error = QStringLiteral("profile folder %1 does not exist").arg(folder);
         return false;
     }
-    XmlDocument doc;
-    if (!xmlutil::readFile(dir.filePath(QStringLiteral("measurements.xml")), doc, error) ||
-        !measurements.load(doc, error))
-        return false;
-    if (!xmlutil::readFile(dir.filePath(QStringLiteral("events.xml")), doc, error) ||
-        !events.loadDescription(doc, error))
-        return false;
-    const QString settingsPath = dir.filePath(QStringLiteral("settings.xml"));
-    if (QFileInfo::exists(settingsPath) &&
-        (!xmlutil::readFile(settingsPath, doc, error) || !settings.load(doc, error)))
-        return false;
-    const QString descSelPath = dir.filePath(QStringLiteral("descsel.xml"));
-    if (QFileInfo::exists(descSelPath)) {
-        if (!xmlutil::readFile(descSelPath, doc, error))
+    Profile profile;
+    for (int f = 0; f < kProfileFileCount; ++f) {
+        const QString path = dir.filePath(QLatin1String(kProfileFiles[f]));
+        // The settings and their signal lists are optional.
+        if ((f == SettingsFile || f == DescSelFile) && !QFileInfo::exists(path))
+            continue;
+        if (!xmlutil::readFile(path, profile[f], error))
             return false;
-        settings.setDescSelReply(xmlutil::renderElement(doc.root()));
     }
-    if (!loadData(dir.filePath(QStringLiteral("device.xml")), error))
+    return load(profile, error);
+}
+
+bool Device::load(const Profile &profile, QString *error)
+{
+    auto named = [&](int file) {
+        *error = QStringLiteral("%1: %2").arg(QLatin1String(kProfileFiles[file]), *error);
+        return false;
+    };
+    if (!measurements.load(profile[MeasurementsFile], error))
+        return named(MeasurementsFile);
+    if (!events.loadDescription(profile[EventsFile], error))
+        return named(EventsFile);
+    if (!profile[SettingsFile].isEmpty() && !settings.load(profile[SettingsFile], error))
+        return named(SettingsFile);
+    if (!profile[DescSelFile].isEmpty())
+        settings.setDescSelReply(xmlutil::renderElement(profile[DescSelFile].root()));
+    if (!loadData(profile[DeviceFile], QLatin1String(kProfileFiles[DeviceFile]), error))
         return false;
     if (!settings.isEmpty() && settings.deviceName() != name)
         std::fprintf(stderr, "vdevice: the settings describe \"%s\", the device is \"%s\"\n",
@@ -84,11 +101,8 @@ bool Device::load(const QString &folder, QString *error)
     return true;
 }
 
-bool Device::loadData(const QString &path, QString *error)
+bool Device::loadData(const XmlDocument &doc, const QString &path, QString *error)
 {
-    XmlDocument doc;
-    if (!xmlutil::readFile(path, doc, error))
-        return false;
     const XmlNode root = doc.root();
     auto fail = [&](const QString &why) {
         *error = QStringLiteral("%1: %2").arg(path, why);
@@ -129,6 +143,7 @@ bool Device::loadData(const QString &path, QString *error)
         checks.insert(attr(c, "name"), attr(c, "value"));
     measurements.setCheckValues(checks);
 
+    QList<Event> loaded;
     for (const XmlNode &e : root.firstChild(QStringLiteral("events")).children()) {
         const bool series = e.name() == QLatin1String("series");
         const int64_t t = parseDeviceTime(attr(e, series ? "from" : "time"));
@@ -137,6 +152,11 @@ bool Device::loadData(const QString &path, QString *error)
         const QStringList names = attr(e, "name").split(QLatin1Char(';'), Qt::SkipEmptyParts);
         const int count = series ? attrInt(e, "count", 1) : 1;
         const int step = attrInt(e, "step", 60);
+        if (count < 0 || count > kMaxEvents || loaded.size() + count > kMaxEvents)
+            return fail(QStringLiteral("the event log holds at most %1 events").arg(kMaxEvents));
+        const int64_t lastMs = t + int64_t(qMax(count - 1, 0)) * step * 1000 + 999;
+        if (lastMs < 0 || lastMs / 1000 > int64_t(UINT32_MAX))
+            return fail(QStringLiteral("the events of a series must stay within 1970 to 2106"));
         for (int i = 0; i < count; ++i) {
             Event ev;
             const int64_t ms = t + int64_t(i) * step * 1000 + (series ? (i * 137) % 1000 : 0);
@@ -147,9 +167,10 @@ bool Device::loadData(const QString &path, QString *error)
             ev.name = names.value(i % qMax(1, int(names.size())));
             ev.prm1 = attr(e, "prm1");
             ev.prm2 = attr(e, "prm2");
-            events.add(ev);
+            loaded.append(ev);
         }
     }
+    events.addAll(loaded);
 
     const XmlNode rec = root.firstChild(QStringLiteral("records"));
     QList<ChannelSpec> channels;
@@ -179,8 +200,11 @@ bool Device::loadData(const QString &path, QString *error)
         spec.faultPhase = attrInt(r, "faultPhase", 0);
         spec.faultFrom = attrDouble(r, "faultFrom", 0.3);
         spec.faultTo = attrDouble(r, "faultTo", 0.6);
-        if (t < 0 || spec.samples < 1 || spec.rate < 1 || spec.faultFrom > spec.faultTo)
-            return fail(QStringLiteral("a record needs a valid time, samples, rate and fault span"));
+        if (t < 0 || spec.samples < 1 || spec.samples > kMaxSamples || spec.rate < 1 || spec.rate > kMaxRate ||
+            !(spec.faultFrom >= 0 && spec.faultFrom <= spec.faultTo && spec.faultTo <= 1))
+            return fail(QStringLiteral("a record needs a valid time, 1 to %1 samples, a rate of 1 to %2 "
+                                       "and a fault span within 0 to 1")
+                            .arg(kMaxSamples).arg(kMaxRate));
         recorder.add(spec);
     }
     return true;

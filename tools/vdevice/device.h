@@ -10,13 +10,20 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <array>
 #include <cstdint>
 
 class Device
 {
 public:
+    // The files of a profile folder, parsed; settings and descsel may be empty.
+    enum ProfileFile { MeasurementsFile, EventsFile, SettingsFile, DescSelFile, DeviceFile, kProfileFileCount };
+    static const char *const kProfileFiles[kProfileFileCount];
+    using Profile = std::array<XmlDocument, kProfileFileCount>;
+
     // Reads the profile folder; false with a message naming the bad file.
     bool load(const QString &folder, QString *error);
+    bool load(const Profile &profile, QString *error);
 
     QString name;
     QString password;           // empty: writing is always allowed
@@ -61,7 +68,8 @@ public:
     void reset();
 
 private:
-    bool loadData(const QString &path, QString *error);
+    // The device's own file: identity, breaker, quantities, events and records.
+    bool loadData(const XmlDocument &document, const QString &path, QString *error);
     int64_t m_clockOffsetMs = 0;
 };
 

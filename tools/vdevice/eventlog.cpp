@@ -72,8 +72,7 @@ bool EventLog::loadDescription(const XmlDocument &document, QString *error)
         else if (name == QLatin1String("prm2"))
             m_prm2Offset = offset, m_prm2Length = length;
     }
-    if (!m_readCode || !m_deleteDayCode || !m_deleteAllCode || m_fromOffset + 4 > m_commandOffset ||
-        m_toOffset + 4 > m_commandOffset || m_commandOffset > 126 || recordLength() > 33) {
+    if (!m_readCode || !m_deleteDayCode || !m_deleteAllCode || !layoutValid()) {
         *error = QStringLiteral("the event recorder description has a bad command or record layout");
         return false;
     }
@@ -81,9 +80,22 @@ bool EventLog::loadDescription(const XmlDocument &document, QString *error)
     return true;
 }
 
-int EventLog::recordLength() const
+// Every window and field lies inside its block: the command block ends with the
+// command word (at most 127 registers), the record takes at most 33 registers
+// after the count at register 0. Texts take two characters a register.
+bool EventLog::layoutValid() const
 {
-    return m_prm2Offset + (m_prm2Length + 1) / 2;
+    const auto inRecord = [](int offset, int registers) {
+        return offset >= 1 && registers >= 1 && offset + registers <= kRecordRegisters;
+    };
+    const auto textInRecord = [&](int offset, int length) {
+        return length >= 0 && length <= 2 * kRecordRegisters && (length == 0 || inRecord(offset, (length + 1) / 2));
+    };
+    return m_cmdBase >= 0 && m_cmdBase <= 0xFFFF && m_dataBase >= 0 && m_dataBase <= 0xFFFF &&
+           m_fromOffset >= 0 && m_toOffset >= 0 && m_fromOffset + 4 <= m_commandOffset &&
+           m_toOffset + 4 <= m_commandOffset && m_commandOffset <= 126 && inRecord(m_timeOffset, 4) &&
+           inRecord(m_actOffset, 1) && inRecord(m_lvlOffset, 1) && textInRecord(m_nameOffset, m_nameLength) &&
+           textInRecord(m_prm1Offset, m_prm1Length) && textInRecord(m_prm2Offset, m_prm2Length);
 }
 
 QString EventLog::descriptionReply() const
@@ -93,14 +105,26 @@ QString EventLog::descriptionReply() const
 
 void EventLog::add(Event event)
 {
-    auto at = std::upper_bound(m_events.begin(), m_events.end(), event.key(),
+    // After every event of the same stamp, whatever their idx, so that three
+    // or more events of one stamp keep distinct, growing idx.
+    auto at = std::upper_bound(m_events.begin(), m_events.end(), key(event.sec, event.msec, 0xFFFF),
                                [](uint64_t k, const Event &e) { return k < e.key(); });
     if (at != m_events.begin()) {
         const Event &before = *(at - 1);
         if (before.sec == event.sec && before.msec == event.msec && before.idx >= event.idx)
             event.idx = before.idx + 1;
     }
+    at = std::upper_bound(m_events.begin(), m_events.end(), event.key(),
+                          [](uint64_t k, const Event &e) { return k < e.key(); });
     m_events.insert(at, event);
+}
+
+void EventLog::addAll(QList<Event> events)
+{
+    // One sort, not one insertion each: a profile may list its events in any order.
+    std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) { return a.key() < b.key(); });
+    for (Event &e : events)
+        add(std::move(e));
 }
 
 int EventLog::firstAtOrAfter(uint64_t from) const
@@ -202,7 +226,7 @@ int EventLog::writeHolding(int address, const QList<uint16_t> &values)
 
 bool EventLog::ownsInput(int address) const
 {
-    return !m_command.isEmpty() && address >= m_dataBase && address < m_dataBase + 33;
+    return !m_command.isEmpty() && address >= m_dataBase && address < m_dataBase + kRecordRegisters;
 }
 
 uint16_t EventLog::readInput(int address) const

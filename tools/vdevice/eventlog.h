@@ -29,6 +29,7 @@ public:
 
     // Inserts in time order; idx is chosen after any event of the same stamp.
     void add(Event event);
+    void addAll(QList<Event> events);
     const QList<Event> &events() const { return m_events; }
 
     // Text protocol.
@@ -55,7 +56,9 @@ public:
 private:
     int firstAtOrAfter(uint64_t from) const;
     uint64_t windowKey(int offset) const;
-    int recordLength() const;
+    bool layoutValid() const;
+
+    static constexpr int kRecordRegisters = 33;
 
     XmlDocument m_description;
     int m_cmdBase = 0, m_fromOffset = 0, m_toOffset = 0, m_commandOffset = 0;

@@ -1,19 +1,24 @@
 #include "xmlutil.h"
 
+#include "common/inputfile.h"
 #include "common/numbers.h"
 
-#include <QFile>
 
 namespace xmlutil {
 
 bool readFile(const QString &path, XmlDocument &document, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    switch (inputfile::read(path, bytes)) {
+    case inputfile::Status::Ok:
+        break;
+    case inputfile::Status::CannotOpen:
         *error = QStringLiteral("cannot open %1").arg(path);
         return false;
+    case inputfile::Status::TooLarge:
+        *error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(inputfile::kMaxDocumentSize);
+        return false;
     }
-    const QByteArray bytes = file.readAll();
     const QByteArray head = bytes.left(100).toLower();
     const bool utf8 = bytes.startsWith("\xEF\xBB\xBF") || head.contains("encoding=\"utf-8\"") ||
                       head.contains("encoding='utf-8'");

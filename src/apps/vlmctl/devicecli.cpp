@@ -190,7 +190,7 @@ bool DeviceCommand::loadSettings(const QString &path, QString *error)
         return false;
     if (!config.LoadDescription(document, Configuration::File)) {
         config.ClearConfiguration();
-        *error = QStringLiteral("%1: not a settings description (%2)").arg(path, config.loadError());
+        *error = QStringLiteral("Неверный формат файла:\n%1\n%2").arg(path, config.loadError());
         return false;
     }
     config.ComputeInterdependencies(dialogs);

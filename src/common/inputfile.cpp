@@ -1,0 +1,38 @@
+#include "inputfile.h"
+
+#include <QFile>
+
+namespace inputfile {
+
+Status read(const QString &path, QByteArray &bytes, qint64 limit)
+{
+    bytes.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::CannotOpen;
+    // The size is checked by reading one byte past the limit: devices and
+    // pipes report no size.
+    if (file.size() > limit)
+        return Status::TooLarge;
+    bytes = file.read(limit + 1);
+    if (bytes.size() > limit) {
+        bytes.clear();
+        return Status::TooLarge;
+    }
+    return Status::Ok;
+}
+
+QString message(Status status, const QString &path, qint64 limit)
+{
+    switch (status) {
+    case Status::Ok:
+        break;
+    case Status::CannotOpen:
+        return QStringLiteral("Не удалось открыть файл ") + path;
+    case Status::TooLarge:
+        return QStringLiteral("Файл %1 больше %2 МБ").arg(path).arg((limit + (1 << 20) - 1) >> 20);
+    }
+    return QString();
+}
+
+} // namespace inputfile
