@@ -91,12 +91,17 @@ QString DeviceFolder(const QString &base, const DevicePlace &place, const QStrin
     return path;
 }
 
-QString standardSettingsFolder(const QString &dataFolder, const DevicePlace &place, const QString &deviceName)
+QString deviceFolderPath(const QString &dataFolder, const DevicePlace &place, const QString &deviceName)
 {
     QString path = dataFolder + projectsFolderName() + QLatin1Char('/');
     for (const QString &level : placeLevels(place))
         path += level + QLatin1Char('/');
-    return path + deviceFolderName(deviceName, serialOf(place)) + QStringLiteral("/Уставки/");
+    return path + deviceFolderName(deviceName, serialOf(place)) + QLatin1Char('/');
+}
+
+QString standardSettingsFolder(const QString &dataFolder, const DevicePlace &place, const QString &deviceName)
+{
+    return deviceFolderPath(dataFolder, place, deviceName) + QStringLiteral("Уставки/");
 }
 
 QString movedDataFolder(const QString &path)

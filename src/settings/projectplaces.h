@@ -39,6 +39,10 @@ bool EnsureFolder(const QString &base, const QString &name);
 // that cannot be made is left out). base ends in "/", so does the result.
 QString DeviceFolder(const QString &base, const DevicePlace &place, const QString &deviceName);
 
+// The same device folder without creating anything:
+// dataFolder + "Проекты/" + object/substation/connection (those given) + device folder + "/".
+QString deviceFolderPath(const QString &dataFolder, const DevicePlace &place, const QString &deviceName);
+
 // The standard project location of the device's settings:
 // dataFolder + "Проекты/" + object/substation/connection (those given) +
 // device folder + "/Уставки/".

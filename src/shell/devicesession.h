@@ -12,6 +12,7 @@
 #include "link/identification.h"
 #include "link/link.h"
 #include "measurements/device/measurementdevice.h"
+#include "recorder/device/signalrecorder.h"
 #include "settings/device/settingstransfer.h"
 
 class Configuration;
@@ -40,6 +41,7 @@ public:
     SettingsTransfer transfer;
     EventRecorder events;
     MeasurementDevice measurements;
+    SignalRecorder recorder;
 
 private:
     DeviceEntry entry();

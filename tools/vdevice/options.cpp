@@ -59,7 +59,8 @@ Fault options:
   --no-lf SET         the reply is sent without its line feed
   --error-reply SET   the reply is "ERROR"
   --nul-reply SET     the reply is one NUL byte and a line feed
-  --bad-crc SET       Modbus: the reply's checksum is wrong
+  --bad-crc SET       Modbus: the reply's checksum is wrong; text: the CRC of a
+                      samples block ("GETSMPLS") is wrong
   --exception C:SET   Modbus: exception reply with code C instead of the reply
   --late-id MS        GETID and the Modbus name read are answered MS ms late
                       (150 is past the configurator's identification window)

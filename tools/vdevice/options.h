@@ -30,7 +30,7 @@ struct FaultOptions
     RequestSet noLineFeed;    // reply without its line feed
     RequestSet errorReply;    // "ERROR" instead of the reply
     RequestSet nulReply;      // a single NUL byte instead of the reply
-    RequestSet badCrc;        // Modbus reply with a wrong checksum
+    RequestSet badCrc;        // Modbus reply, or a samples block, with a wrong checksum
     int exceptionCode = 0;    // Modbus exception reply with this code...
     RequestSet exceptionOn;   // ...to these requests
     int lateIdMs = 0;         // identification answered this late

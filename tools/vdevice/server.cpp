@@ -258,6 +258,9 @@ QByteArray Server::shape(const QByteArray &request, QByteArray bytes, int number
             bytes[bytes.size() - 1] = char(bytes.back() ^ 0x5A);
         return bytes;
     }
+    // A samples block: the checksum before its line feed is spoilt.
+    if (f.badCrc.contains(number) && request.startsWith("GETSMPLS") && bytes.size() >= 3 && bytes.endsWith('\n'))
+        bytes[bytes.size() - 2] = char(bytes[bytes.size() - 2] ^ 0x5A);
     if (f.errorReply.contains(number))
         bytes = "ERROR\n";
     if (f.nulReply.contains(number))

@@ -34,6 +34,9 @@ DialogResult CliDialogs::ShowDialog(const DialogRequest &request)
         cli::err(request.caption + QStringLiteral(": ") + text);
         return DialogResult::Yes;
     }
+    if (answer)
+        if (const std::optional<DialogResult> result = answer(request))
+            return *result;
     if (yes)
         return request.scopeChoice ? DialogResult::YesAll : DialogResult::Yes;
     if (unanswered.isEmpty())

@@ -30,6 +30,8 @@ class CliDialogs : public DialogService
 public:
     bool yes = false;
     QString unanswered; // the first question that could not be answered
+    // A command's own answers, asked first (none: the rules above).
+    std::function<std::optional<DialogResult>(const DialogRequest &)> answer;
     DialogResult ShowDialog(const DialogRequest &request) override;
     using DialogService::ShowDialog;
 };

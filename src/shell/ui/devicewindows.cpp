@@ -6,6 +6,7 @@
 #include "link/qtserialport.h"
 #include "link/ui/passworddialog.h"
 #include "link/ui/tsport.h"
+#include "recorder/ui/tosc.h"
 #include "shell/programfolders.h"
 #include "common/dialogservice.h"
 #include "common/messagelog.h"
@@ -48,6 +49,7 @@ DeviceWindows::DeviceWindows(TMain &main, DialogService &dialogs, std::unique_pt
     m_info->startQuery = [&main] { main.gate().StartOperation(OpDeviceInfo); };
 
     createMeasurementWindow(dialogs);
+    createRecorderWindow(dialogs);
     registerOperations();
     new EventWindows(main, *m_session, dialogs, this);
     connect(&main, &TMain::deviceInfoRequested, m_info, &QWidget::show);
@@ -101,6 +103,17 @@ void DeviceWindows::registerOperations()
     gate.setOperation(OpResetRelays, [&msr] { msr.ResetLatches(true); });
     gate.setOperation(OpResetLeds, [&msr] { msr.ResetLatches(false); });
     gate.setPoll(AutoReadKind::Measurements, [&msr] { msr.PollMeasurements(); });
+    SignalRecorder &recorder = m_session->recorder;
+    const auto withFolder = [this, &recorder](std::function<void()> run) {
+        return [this, &recorder, run] {
+            recorder.store().setDataFolder(m_main.DataFolder());
+            run();
+        };
+    };
+    gate.setOperation(OpRecordList, withFolder([&recorder] { recorder.RefreshRecordList(); }));
+    gate.setOperation(OpRecordDownload, withFolder([this, &recorder] { recorder.DownloadRecords(m_osc->selectedRow()); }));
+    gate.setOperation(OpRecordsDelete, [&recorder] { recorder.DeleteAllRecords(); });
+    gate.setOperation(OpRecorderStart, [&recorder] { recorder.StartRecorder(); });
     gate.setLinkHooks([this] { return m_session->link.PendingRequest() != 0; }, [this] { m_session->link.Cancel(); });
 }
 
@@ -171,4 +184,21 @@ void DeviceWindows::showLinkStatus()
     QString text = m_connection->LinkStatusText();
     text.remove(QStringLiteral("AdminMode, "));
     m_main.setLinkStatus(text);
+}
+
+// The signal recorder window: its commands go through the gate, the gate's
+// progress and status show on it, its form of files is kept in Config.ini.
+void DeviceWindows::createRecorderWindow(DialogService &dialogs)
+{
+    const QString ini = configIniPath(m_main.WorkFolder());
+    m_osc = new TOsc(m_session->recorder, dialogs, m_main.desktop(), &m_main);
+    m_osc->setFormat(loadComtradeFormat(ini));
+    m_osc->formatChosen = [ini](const ComtradeFormat &format) { saveComtradeFormat(ini, format); };
+    m_osc->startOperation = [this](int code) { m_main.gate().StartOperation(code); };
+    OperationGate &gate = m_main.gate();
+    connect(&gate, &OperationGate::progressChanged, m_osc, &TOsc::showProgress);
+    connect(&gate, &OperationGate::statusChanged, m_osc, &TOsc::showStatus);
+    connect(&gate, &OperationGate::controlsEnabledChanged, m_osc,
+            [this](bool, bool settings) { m_osc->EnableRecorderControls(settings); });
+    m_main.setFeatureWindow(FeatureWindow::Recorder, m_osc);
 }

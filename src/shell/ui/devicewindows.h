@@ -16,6 +16,7 @@ class SoundPlayer;
 class TInfo;
 class TMsr;
 class TMain;
+class TOsc;
 class TSPort;
 
 class DeviceWindows : public QObject
@@ -33,11 +34,13 @@ public:
     TMsr &measurementWindow() { return *m_msr; }
     // The alarms' sounds (none: silent).
     void setSoundPlayer(SoundPlayer *sound) { m_sound = sound; }
+    TOsc &recorderWindow() { return *m_osc; }
 
 private:
     void registerOperations();
     void createMeasurementWindow(DialogService &dialogs);
     void saveMeasurementMap(DialogService &dialogs, class MeasurementDevice &msr, QWidget *window);
+    void createRecorderWindow(DialogService &dialogs);
     void showLinkStatus();
     void checkConfiguredPort(DialogService &dialogs);
 
@@ -50,4 +53,5 @@ private:
     TInfo *m_info = nullptr;
     TMsr *m_msr = nullptr;
     SoundPlayer *m_sound = nullptr;
+    TOsc *m_osc = nullptr;
 };

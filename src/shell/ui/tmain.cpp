@@ -663,6 +663,10 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Wheel && wheelOverPages(watched, event))
         return true;
+    if (event->type() == QEvent::Hide)
+        for (int i = 0; i < 3; ++i)
+            if (watched == m_featureWindows[i].data())
+                m_featureButtons[i]->setChecked(false);
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -697,6 +701,8 @@ void TMain::setFeatureWindow(FeatureWindow which, QWidget *window)
     const int i = int(which);
     m_featureWindows[i] = window;
     m_featureButtons[i]->setEnabled(window != nullptr);
+    if (window)
+        window->installEventFilter(this); // closing it releases its button
 }
 
 void TMain::showFeatureWindow(FeatureWindow which)

@@ -67,6 +67,7 @@ public:
     StartPage *startPage() const { return m_start; }
     QString WorkFolder() const { return m_workFolder; }
     QString DataFolder() const { return m_dataFolder; }
+    Desktop &desktop() { return m_desktop; }
     void setDataFolder(const QString &folder);
     bool AdminMode() const { return m_adminMode; }
     void setAdminMode(bool on);

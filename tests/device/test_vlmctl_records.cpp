@@ -1,0 +1,112 @@
+// vlmctl records against vdevice: the list as the window shows it, downloads
+// in both forms, and the device-changing commands that need --yes.
+#include "../support/vlmctlrun.h"
+#include "comtradereader.h"
+#include "devicerig.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestVlmctlRecords : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void list_data();
+    void list();
+    void downloadBothForms();
+    void changingNeedsYes();
+    void badArguments_data();
+    void badArguments();
+};
+
+void TestVlmctlRecords::list_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("modbus") << "modbus";
+}
+
+void TestVlmctlRecords::list()
+{
+    QFETCH(QString, link);
+    VDevice device;
+    QVERIFY(device.start(link));
+    const VlmctlRun r = runVlmctl({"records", "list", "--port", device.linkPath, "--link", link});
+    QCOMPARE(r.code, 0);
+    const QStringList lines = r.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.first(), QStringLiteral("1\t09.12.2026  10:15:42.125\tМТЗ-1\tНовая\t"));
+    QVERIFY(lines.at(2).startsWith(QStringLiteral("3\t11.12.2026  14:02:33.907\tВнешний пуск\t")));
+}
+
+void TestVlmctlRecords::downloadBothForms()
+{
+    VDevice device;
+    QVERIFY(device.start("usb"));
+    QTemporaryDir dir;
+    VlmctlRun r = runVlmctl({"records", "download", "2", dir.path(), "--port", device.linkPath, "--format", "2013",
+                             "--data", "ascii"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.trimmed(), dir.path() + QStringLiteral("/10122026_032705480.CFG"));
+    ComtradeRecording rec;
+    QString error;
+    const QString base = dir.path() + QStringLiteral("/10122026_032705480");
+    QVERIFY2(readComtrade(base + ".CFG", base + ".DAT", &rec, &error), qPrintable(error));
+    QCOMPARE(rec.revision, 2013);
+    QCOMPARE(rec.format, QStringLiteral("ASCII"));
+    QCOMPARE(rec.samples.size(), 101);
+
+    // "all" takes the records not yet in the folder.
+    r = runVlmctl({"records", "download", "all", dir.path(), "--port", device.linkPath});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.trimmed().split('\n').size(), 2);
+    QCOMPARE(QDir(dir.path()).entryList({"*.CFG"}).size(), 3);
+    QVERIFY2(readComtrade(dir.path() + "/11122026_140233907.CFG", dir.path() + "/11122026_140233907.DAT", &rec, &error),
+             qPrintable(error));
+    QCOMPARE(rec.revision, 1991);
+    QCOMPARE(rec.samples.size(), 5000);
+}
+
+void TestVlmctlRecords::changingNeedsYes()
+{
+    VDevice device;
+    QVERIFY(device.start("usb"));
+    VlmctlRun r = runVlmctl({"records", "delete-all", "--port", device.linkPath, "--password", "1234"});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains(QStringLiteral("--yes")));
+    r = runVlmctl({"records", "start", "--port", device.linkPath, "--yes"});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains(QStringLiteral("--password")));
+    QVERIFY(!device.log().contains(QStringLiteral("REGCLEARALL")));
+    QVERIFY(!device.log().contains(QStringLiteral("REGSTART")));
+    r = runVlmctl({"records", "delete-all", "--port", device.linkPath, "--password", "1234", "--yes"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.err.contains(QStringLiteral("Сигналы удалены")));
+    r = runVlmctl({"records", "list", "--port", device.linkPath});
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.trimmed().isEmpty());
+    QVERIFY(r.err.contains(QStringLiteral("Список сигналов пуст")));
+}
+
+void TestVlmctlRecords::badArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::newRow("no action") << QStringList{"records"} << 2;
+    QTest::newRow("unknown action") << QStringList{"records", "erase", "--port", "/dev/null"} << 2;
+    QTest::newRow("download without folder") << QStringList{"records", "download", "1", "--port", "/dev/null"} << 2;
+    QTest::newRow("bad format") << QStringList{"records", "download", "1", "x", "--format", "1999", "--port", "/dev/null"}
+                                << 1;
+    QTest::newRow("record zero") << QStringList{"records", "download", "0", "x", "--port", "/dev/null"} << 1;
+}
+
+void TestVlmctlRecords::badArguments()
+{
+    QFETCH(QStringList, args);
+    QTEST(runVlmctl(args).code, "code");
+}
+
+QTEST_GUILESS_MAIN(TestVlmctlRecords)
+#include "test_vlmctl_records.moc"
