@@ -79,7 +79,7 @@ ControlView::ControlView(MeasurementDevice &device, QWidget *parent)
     : QWidget(parent), m_device(device), m_panel(device.panel)
 {
     setObjectName(QStringLiteral("ControlView"));
-    setMinimumWidth(240);
+    setMinimumWidth(262);
     m_select = commandButton("ButSel", QStringLiteral("ВЫБОР"), 20);
     m_on = commandButton("ButOn", QStringLiteral("ВКЛ"), 60);
     m_off = commandButton("ButOff", QStringLiteral("ОТКЛ"), 100);
@@ -91,7 +91,7 @@ ControlView::ControlView(MeasurementDevice &device, QWidget *parent)
     m_leds = commandButton("ButConfirmLed", QStringLiteral("СБРОС ИНДИКАЦИИ"), 215);
     m_leds->setToolTip(QStringLiteral("Сброс фиксации срабатывания светодиодных индикаторов"));
     for (QPushButton *b : {m_relays, m_leds})
-        b->setGeometry(125, b->y(), 110, 30);
+        b->setGeometry(122, b->y(), 136, 30);
     connect(m_select, &QPushButton::clicked, this, [this] { m_device.Select(); });
     connect(m_on, &QPushButton::clicked, this, [this] { m_device.SwitchBreaker(true); });
     connect(m_off, &QPushButton::clicked, this, [this] { m_device.SwitchBreaker(false); });

@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int kRowHeight = 35;
-constexpr int kMsrWidth = 460, kCtrWidth = 270, kArrowWidth = 300;
+constexpr int kMsrWidth = 460, kCtrWidth = 270, kArrowWidth = 300; // the control panel needs 262
 constexpr int kOperationClock = 12;
 
 QLabel *label(const QString &text, QWidget *parent, int x, int y = 8)
