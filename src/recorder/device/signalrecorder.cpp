@@ -59,8 +59,10 @@ void SignalRecorder::registerHandlers()
         {StartCommand, &SignalRecorder::onStartCommand}, {StartStatus, &SignalRecorder::onStartStatus},
         {DeleteCommand, &SignalRecorder::onDeleteCommand},
     };
-    for (const auto &[k, handler] : binary)
+    for (const auto &[k, h] : binary) {
+        const auto handler = h; // a copy: clang 14 cannot capture a structured binding
         m_requests.onBinary(k, [this, handler](const QByteArray &r) { (this->*handler)(r); });
+    }
 }
 
 bool SignalRecorder::modbus() const
