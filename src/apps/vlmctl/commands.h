@@ -17,6 +17,7 @@ int runMeasureMap(const QStringList &args);
 int runClock(const QStringList &args);
 int runControl(const QStringList &args);
 int runRecords(const QStringList &args);
+int runRecordsPlot(const QStringList &args);
 
 inline std::span<const cli::Command> commands()
 {
@@ -34,8 +35,9 @@ inline std::span<const cli::Command> commands()
         {"measure-map", "-o OUT [--description FILE.smr] [--work DIR] [connection options]", "the measurement memory map, from a stored description or the device's", runMeasureMap},
         {"clock", "get | set [--now | \"YYYY-MM-DD HH:MM:SS\"] [connection options]", "read or set the device clock", runClock},
         {"control", "status | on | off | choose ROW CHOICE | reset-relays | reset-leds [connection options]", "the breaker and control panel (Modbus; select, then operate)", runControl},
-        {"records", "list|start|delete-all|download N|all OUTDIR [--format 1991|2013] [--data ascii|binary] [connection options]",
-         "the signal recorder: list, start, delete all, download records as COMTRADE files", runRecords},
+        {"records", "list|start|delete-all|download N|all OUTDIR [--format 1991|2013] [--data ascii|binary] [connection options]"
+                    " | plot IN.CFG -o OUT.png [--from MS] [--to MS] [--channels A,B,...] [--secondary] [--width PX] [--height PX]",
+         "the signal recorder: list, start, delete all, download records as COMTRADE files; draw a stored record", runRecords},
     };
     return table;
 }
