@@ -30,21 +30,33 @@ public:
     bool ended = false;
 };
 
-// Text replies are the lines; Modbus replies are pieces, each one length byte
-// followed by that many bytes.
+// Text replies are the lines; a piece that starts with 0x01 is a binary reply
+// (a samples block) of the length in the next two bytes (high byte first),
+// since its bytes may hold line feeds. Modbus replies are pieces, each one
+// length byte followed by that many bytes.
 inline QList<QByteArray> splitReplies(const QByteArray &bytes, bool modbus)
 {
     QList<QByteArray> replies;
-    if (!modbus) {
-        for (const QByteArray &line : bytes.split('\n'))
-            replies.append(line + '\n');
-        return replies;
-    }
     for (qsizetype at = 0; at < bytes.size();) {
-        const int length = uint8_t(bytes[at]);
-        replies.append(bytes.mid(at + 1, length));
-        at += 1 + length;
+        if (modbus) {
+            const int length = uint8_t(bytes[at]);
+            replies.append(bytes.mid(at + 1, length));
+            at += 1 + length;
+        } else if (bytes[at] == '\x01' && at + 3 <= bytes.size()) {
+            const int length = uint8_t(bytes[at + 1]) << 8 | uint8_t(bytes[at + 2]);
+            replies.append(bytes.mid(at + 3, length));
+            at += 3 + length;
+        } else {
+            const qsizetype end = bytes.indexOf('\n', at);
+            const qsizetype next = end < 0 ? bytes.size() : end + 1;
+            replies.append(bytes.mid(at, next - at));
+            if (end < 0)
+                replies.last().append('\n');
+            at = next;
+        }
     }
+    if (!modbus && (bytes.isEmpty() || bytes.endsWith('\n')))
+        replies.append("\n"); // as the lines of a text that ends in a line feed
     return replies;
 }
 
