@@ -55,6 +55,28 @@ QString SettingRow::shownValue() const
     return RoundVal(pr, value * Scale);
 }
 
+QString SettingRow::valueText() const
+{
+    switch (lineType) {
+    case Fsel:
+    case Fdiscrete:
+    case FmsrInp:
+    case FlistSel: return lists[0].text();
+    case Ffloat: return shownValue();
+    case Fstring:
+    case ForderCode: return editorText;
+    case Fbitfield: return boxesText();
+    case Fphases: {
+        QStringList texts;
+        for (int j = 0; j < phaseCount; ++j)
+            texts.append(lists[j].text());
+        return texts.join(QStringLiteral("; "));
+    }
+    case Fvoid: break;
+    }
+    return QString();
+}
+
 void SettingRow::limitValue()
 {
     if (!(value >= min))

@@ -76,6 +76,9 @@ struct SettingRow
     QString rangeLabel() const;
     // The stored value as the editor shows it: scaled, rounded to pr decimals.
     QString shownValue() const;
+    // The value as the row shows it, in one line: the selected labels (phases
+    // joined by "; "), a float in the editor's scale, the text, the bit boxes.
+    QString valueText() const;
     // Takes the editor's text as the new value, limits it and reformats it;
     // a text that is not a number, or the text shown already, keeps the
     // stored value. A typed value is rounded to pr decimals first.

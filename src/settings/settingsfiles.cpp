@@ -3,6 +3,7 @@
 #include "configuration.h"
 #include "configurationinfo.h"
 #include "projectplaces.h"
+#include "settingsload.h"
 #include "settingsreport.h"
 
 #include "common/atomicfile.h"
@@ -123,17 +124,12 @@ FlowResult SettingsFiles::LoadSettingsFile(const SettingsFolders &folders, const
         result.cancelled = true;
         return result;
     }
-    XmlDocument document;
-    QString why;
-    if (ReadDocumentFile(path, document, nullptr, &why) && !m_config.LoadDescription(document, Configuration::File))
-        why = m_config.loadError();
-    if (!why.isEmpty()) {
-        m_config.ClearConfiguration();
-        m_dialogs.message(kOpenError, QStringLiteral("Неверный формат файла:\n") + path + QStringLiteral("\n") + why,
-                          IconError);
+    const SettingsLoad load = LoadSettings(m_config, path, m_dialogs);
+    if (!load.loaded) {
+        m_dialogs.message(kOpenError, load.error, IconError);
         return result;
     }
-    if (m_config.ComputeInterdependencies(m_dialogs)) {
+    if (load.linksComputed) {
         if (m_host)
             m_host->ShowStatus(QStringLiteral("Файл успешно загружен"), 10);
     } else {

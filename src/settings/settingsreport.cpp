@@ -90,35 +90,25 @@ void append(QStringList &lines, const char *const (&fixed)[N])
 
 QString rowValue(const SettingRow &row, bool map)
 {
+    if (!map)
+        return row.lineType == ForderCode ? QString() : row.valueText();
     switch (row.lineType) {
-    case Fsel:
-        if (map) {
-            QString out = QStringLiteral("F1       ");
-            for (int e = 0; e < row.lists[0].count(); ++e)
-                out += QString::number(e) + QLatin1Char('-') + row.lists[0].entryLabel(e) + QLatin1Char(';');
-            return out;
-        }
-        return row.lists[0].text();
-    case Ffloat: {
-        if (!map)
-            return row.editorText;
+    case Fsel: {
+        QString out = QStringLiteral("F1       ");
+        for (int e = 0; e < row.lists[0].count(); ++e)
+            out += QString::number(e) + QLatin1Char('-') + row.lists[0].entryLabel(e) + QLatin1Char(';');
+        return out;
+    }
+    case Ffloat:
         // The range the register carries: the shown limits x 10^pr.
         return QStringLiteral("F1       ") + numbers::format(floatRegisterNumber(row, row.min)) +
                QStringLiteral("..") + numbers::format(floatRegisterNumber(row, row.max));
-    }
-    case Fstring: return map ? QStringLiteral("ASCII") : row.editorText;
-    case Fbitfield: return map ? QStringLiteral("F4") : row.boxesText();
-    case Fphases: {
-        if (map)
-            return QStringLiteral("F2");
-        QStringList texts;
-        for (int j = 0; j < row.phaseCount; ++j)
-            texts.append(row.lists[j].text());
-        return texts.join(QStringLiteral("; "));
-    }
-    case Fdiscrete: return map ? QStringLiteral("F3") : row.lists[0].text();
+    case Fstring: return QStringLiteral("ASCII");
+    case Fbitfield: return QStringLiteral("F4");
+    case Fphases: return QStringLiteral("F2");
+    case Fdiscrete: return QStringLiteral("F3");
     case FmsrInp:
-    case FlistSel: return map ? QStringLiteral("F2") : row.lists[0].text();
+    case FlistSel: return QStringLiteral("F2");
     case ForderCode:
     case Fvoid: break;
     }

@@ -29,8 +29,9 @@ public:
     QStringList texts;
 };
 
-// Loads the file; on failure the system's messages go to stderr and false.
-bool loadFile(Configuration &config, const QString &path)
+} // namespace
+
+bool loadSettingsFile(Configuration &config, const QString &path)
 {
     CollectingDialogs dialogs;
     ScriptedFileChooser chooser;
@@ -41,12 +42,14 @@ bool loadFile(Configuration &config, const QString &path)
     return result.done && dialogs.texts.isEmpty();
 }
 
+namespace {
+
 int writeText(const QString &command, const QStringList &args, bool map)
 {
     if (args.size() != 3 || args.at(1) != QLatin1String("-o"))
         return cli::usage(*cli::find(command));
     Configuration config;
-    if (!loadFile(config, args.at(0)))
+    if (!loadSettingsFile(config, args.at(0)))
         return cli::Failed;
     ConfigurationInfo info;
     ReadConfigurationInfo(config, info);
@@ -65,7 +68,7 @@ int runCheck(const QStringList &args)
     if (args.size() != 1)
         return cli::usage(*cli::find(QStringLiteral("check")));
     Configuration config;
-    if (!loadFile(config, args.at(0)))
+    if (!loadSettingsFile(config, args.at(0)))
         return cli::Failed;
     int shown = 0;
     for (int m = 0; m < config.MenuCount(); ++m)

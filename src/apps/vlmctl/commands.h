@@ -4,6 +4,12 @@
 
 #include <span>
 
+class Configuration;
+
+// Loads a settings file as the configurator opens it; on failure the
+// system's messages go to stderr and false.
+bool loadSettingsFile(Configuration &config, const QString &path);
+
 int runConvert(const QStringList &args);
 int runCheck(const QStringList &args);
 int runReport(const QStringList &args);
@@ -17,6 +23,7 @@ int runMeasureMap(const QStringList &args);
 int runClock(const QStringList &args);
 int runControl(const QStringList &args);
 int runRecords(const QStringList &args);
+int runCompare(const QStringList &args);
 
 inline std::span<const cli::Command> commands()
 {
@@ -36,6 +43,9 @@ inline std::span<const cli::Command> commands()
         {"control", "status | on | off | choose ROW CHOICE | reset-relays | reset-leds [connection options]", "the breaker and control panel (Modbus; select, then operate)", runControl},
         {"records", "list|start|delete-all|download N|all OUTDIR [--format 1991|2013] [--data ascii|binary] [connection options]",
          "the signal recorder: list, start, delete all, download records as COMTRADE files", runRecords},
+        {"compare", "A B [-o OUT] [--format txt|csv] [--all] [--any-type] [connection options]",
+         "compare two settings files, or one with the device (the word device for A or B); exit 0 same, 1 different, 2 failure",
+         runCompare},
     };
     return table;
 }
