@@ -3,6 +3,7 @@
 #include "configuration.h"
 #include "configurationinfo.h"
 #include "projectplaces.h"
+#include "settingsload.h"
 #include "settingsreport.h"
 
 #include "common/atomicfile.h"
@@ -13,6 +14,7 @@
 #include "common/operationhost.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -122,17 +124,12 @@ FlowResult SettingsFiles::LoadSettingsFile(const SettingsFolders &folders, const
         result.cancelled = true;
         return result;
     }
-    XmlDocument document;
-    QString why;
-    if (ReadDocumentFile(path, document, nullptr, &why) && !m_config.LoadDescription(document, Configuration::File))
-        why = m_config.loadError();
-    if (!why.isEmpty()) {
-        m_config.ClearConfiguration();
-        m_dialogs.message(kOpenError, QStringLiteral("Неверный формат файла:\n") + path + QStringLiteral("\n") + why,
-                          IconError);
+    const SettingsLoad load = LoadSettings(m_config, path, m_dialogs);
+    if (!load.loaded) {
+        m_dialogs.message(kOpenError, load.error, IconError);
         return result;
     }
-    if (m_config.ComputeInterdependencies(m_dialogs)) {
+    if (load.linksComputed) {
         if (m_host)
             m_host->ShowStatus(QStringLiteral("Файл успешно загружен"), 10);
     } else {
@@ -153,6 +150,16 @@ FlowResult SettingsFiles::SaveSettings(const SettingsFolders &folders)
     const QString path = m_config.SettingsFileName();
     if (path.isEmpty())
         return SaveSettingsAs(folders);
+    // The folder went away (the device was deleted in the project editor):
+    // said, and the user chooses where the configuration goes.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        m_dialogs.message(QStringLiteral("Сохранение файла"),
+                          QStringLiteral("Папка файла уставок больше не существует:\n") + QDir::toNativeSeparators(folder) +
+                              QStringLiteral("\nВыберите, куда сохранить конфигурацию."),
+                          IconWarning);
+        return SaveSettingsAs(folders);
+    }
     FlowResult result;
     result.path = path;
     result.done = m_config.WriteSettingsFile(path);

@@ -1,8 +1,7 @@
 #include "devicerig.h"
 
-#include "common/container.h"
-#include "common/xmldocument.h"
 #include "link/qtserialport.h"
+#include "settings/settingsload.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -138,9 +137,8 @@ bool DeviceRig::run(const std::function<void()> &start, int limitMs)
 
 bool DeviceRig::load(const QString &path)
 {
-    XmlDocument document;
-    if (!ReadDocumentFile(path, document) || !config.LoadDescription(document, Configuration::File))
-        return false;
-    config.setSettingsFileName(path);
-    return config.ComputeInterdependencies(dialogs);
+    const SettingsLoad load = LoadSettings(config, path, dialogs);
+    if (load.loaded)
+        config.setSettingsFileName(path);
+    return load.linksComputed;
 }

@@ -1,9 +1,8 @@
 #include "devicecli.h"
 
 #include "cli.h"
-#include "common/container.h"
-#include "common/xmldocument.h"
 #include "link/connectionsettings.h"
+#include "settings/settingsload.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -185,15 +184,11 @@ bool DeviceCommand::parse(const QStringList &args, QStringList *positional, QStr
 
 bool DeviceCommand::loadSettings(const QString &path, QString *error)
 {
-    XmlDocument document;
-    if (!ReadDocumentFile(path, document, error))
-        return false;
-    if (!config.LoadDescription(document, Configuration::File)) {
-        config.ClearConfiguration();
-        *error = QStringLiteral("Неверный формат файла:\n%1\n%2").arg(path, config.loadError());
+    const SettingsLoad load = LoadSettings(config, path, dialogs);
+    if (!load.loaded) {
+        *error = load.error;
         return false;
     }
-    config.ComputeInterdependencies(dialogs);
     config.setSettingsFileName(path);
     return true;
 }

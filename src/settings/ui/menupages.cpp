@@ -60,8 +60,6 @@ protected:
     {
         QStylePainter painter(this);
         for (int i = 0; i < count(); ++i) {
-            if (!isTabVisible(i))
-                continue;
             QStyleOptionTab option;
             initStyleOption(&option, i);
             const QString text = option.text;
@@ -151,11 +149,8 @@ void MenuPages::rebuild()
     }
     m_pages = QList<Page>(m_config.MenuCount());
     m_marks.clear(); // they name rows of the menus that were
-    for (int m = 0; m < m_config.MenuCount(); ++m) {
-        const int tab = m_tabs->addTab(m_config.menu(m).caption);
-        m_tabs->setTabData(tab, m);
+    for (int m = 0; m < m_config.MenuCount(); ++m)
         updateTab(m);
-    }
     int start = keep >= 0 && keep < m_pages.size() ? keep : -1;
     for (int m = 0; start < 0 && m < m_pages.size(); ++m) {
         if (m_config.menu(m).visible)
@@ -214,19 +209,30 @@ int MenuPages::tabOfMenu(int menu) const
     return -1;
 }
 
+// A hidden page has no tab at all: QTabBar would count a hidden tab's old
+// place when it scrolls, leaving the strip half empty and tabs out of reach.
 void MenuPages::updateTab(int menu)
 {
-    const int tab = tabOfMenu(menu);
-    if (tab < 0)
-        return;
     const SettingsMenu &data = m_config.menu(menu);
+    int tab = tabOfMenu(menu);
+    if (!data.visible) {
+        if (tab >= 0)
+            m_tabs->removeTab(tab);
+        return;
+    }
+    if (tab < 0) {
+        tab = 0;
+        while (tab < m_tabs->count() && m_tabs->tabData(tab).toInt() < menu)
+            ++tab;
+        tab = m_tabs->insertTab(tab, data.caption);
+        m_tabs->setTabData(tab, menu);
+    }
     int marks = 0;
     for (auto it = m_marks.cbegin(); it != m_marks.cend(); ++it)
         marks += it.key().first == menu ? 1 : 0;
     m_tabs->setTabText(tab, marks > 0 ? data.caption + QStringLiteral(" ≠") : data.caption);
     m_tabs->setTabToolTip(tab, marks > 0 ? data.hint + QStringLiteral("\nОтличается уставок: %1").arg(marks) : data.hint);
     m_tabs->setTabTextColor(tab, marks > 0 ? QColor(0xb0, 0x40, 0x00) : QColor());
-    m_tabs->setTabVisible(tab, data.visible);
     if (menu == activeMenu())
         Q_EMIT activeMenuChanged(menu);
 }
@@ -245,6 +251,11 @@ void MenuPages::layoutMenu(int menu)
         return;
     const Page &page = m_pages.at(menu);
     const int width = qMax(page.content->width(), page.scroll->viewport()->width());
+    int valueWidth = 0;
+    for (int r = 0; r < page.panels.size(); ++r) {
+        if (m_config.row(menu, r).visible)
+            valueWidth = qMax(valueWidth, page.panels.at(r)->valueWidthNeeded());
+    }
     int top = 3;
     for (int r = 0; r < page.panels.size(); ++r) {
         TMenuPanel *row = page.panels.at(r);
@@ -253,6 +264,7 @@ void MenuPages::layoutMenu(int menu)
         if (!visible)
             continue;
         row->setGeometry(3, top, width - 8, row->rowHeight());
+        row->setValueWidth(valueWidth);
         top += row->rowHeight() + 2;
     }
     page.content->setMinimumHeight(top + 3);
