@@ -6,6 +6,7 @@
 #include "link/qtserialport.h"
 #include "link/ui/passworddialog.h"
 #include "link/ui/tsport.h"
+#include "recorder/ui/recordview.h"
 #include "recorder/ui/tosc.h"
 #include "shell/programfolders.h"
 #include "common/dialogservice.h"
@@ -203,4 +204,24 @@ void DeviceWindows::createRecorderWindow(DialogService &dialogs)
     connect(&gate, &OperationGate::controlsEnabledChanged, m_osc,
             [this](bool, bool settings) { m_osc->EnableRecorderControls(settings); });
     m_main.setFeatureWindow(FeatureWindow::Recorder, m_osc);
+    connect(&m_main, &TMain::recordViewRequested, this, [this, &dialogs] { openRecordFile(dialogs); });
+}
+
+// Any COMTRADE record on disk, from the records folder of the last device by default.
+void DeviceWindows::openRecordFile(DialogService &dialogs)
+{
+    FileChooserRequest request;
+    request.title = QStringLiteral("Открыть осциллограмму");
+    const QString folder = m_session->recorder.store().recordsFolder();
+    request.startFolder = folder.isEmpty() ? m_main.DataFolder() : folder;
+    request.filter = QStringLiteral("Осциллограмма COMTRADE (*.cfg)|*.cfg;*.CFG");
+    const FileChoice choice = m_main.chooser().ChooseFile(request);
+    if (choice.cancelled())
+        return;
+    auto *window = new RecordView(&m_main);
+    QString error;
+    if (!window->open(choice.path, &error)) {
+        delete window;
+        dialogs.message(QStringLiteral("Просмотр осциллограммы"), error, IconWarning);
+    }
 }
