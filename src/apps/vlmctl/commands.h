@@ -35,7 +35,7 @@ inline std::span<const cli::Command> commands()
         {"map", "FILE -o OUT", "the Modbus memory map of a settings file", runMap},
         {"info", "[connection options]", "the device's identity beside --config's", runInfo},
         {"read-settings", "OUT [connection options]", "read all settings of the device into OUT (.suz or .xml)", runReadSettings},
-        {"write-settings", "IN [connection options]", "write the settings file IN into the device and read them back", runWriteSettings},
+        {"write-settings", "IN [--no-as-found] [connection options]", "write the settings file IN into the device (its settings as found kept beside IN first) and read them back", runWriteSettings},
         {"events", "read OUT [--new] | delete-day YYYY-MM-DD | delete-all [connection options] | export IN OUT.txt",
          "the device's events into an event file (.slg .xml), deleting them, an event file as text", runEvents},
         {"measure", "[--count N] [--interval MS] [--work DIR] [connection options]", "poll the measurements, checks and clock N times (description: DIR/VLM.smr)", runMeasure},

@@ -13,6 +13,7 @@
 #include "common/messagelog.h"
 #include "settings/configurationinfo.h"
 #include "settings/ui/menupages.h"
+#include "shell/ui/comparewindows.h"
 #include "shell/ui/eventwindows.h"
 #include "shell/ui/tmain.h"
 #include "measurements/ui/tmsr.h"
@@ -53,6 +54,7 @@ DeviceWindows::DeviceWindows(TMain &main, DialogService &dialogs, std::unique_pt
     createRecorderWindow(dialogs);
     registerOperations();
     new EventWindows(main, *m_session, dialogs, this);
+    new CompareWindows(main, *m_session, dialogs, this);
     connect(&main, &TMain::deviceInfoRequested, m_info, &QWidget::show);
     connect(&main, &TMain::portSettingsRequested, this, [this] { m_portWindow->ShowPortDialog(m_port->ListPorts()); });
     connect(&main, &TMain::adminModeChanged, this,
