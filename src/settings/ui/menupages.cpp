@@ -59,8 +59,6 @@ protected:
     {
         QStylePainter painter(this);
         for (int i = 0; i < count(); ++i) {
-            if (!isTabVisible(i))
-                continue;
             QStyleOptionTab option;
             initStyleOption(&option, i);
             const QString text = option.text;
@@ -147,11 +145,8 @@ void MenuPages::rebuild()
         page.scroll->deleteLater(); // a row may be the one whose edit led here
     }
     m_pages = QList<Page>(m_config.MenuCount());
-    for (int m = 0; m < m_config.MenuCount(); ++m) {
-        const int tab = m_tabs->addTab(m_config.menu(m).caption);
-        m_tabs->setTabData(tab, m);
+    for (int m = 0; m < m_config.MenuCount(); ++m)
         updateTab(m);
-    }
     int start = keep >= 0 && keep < m_pages.size() ? keep : -1;
     for (int m = 0; start < 0 && m < m_pages.size(); ++m) {
         if (m_config.menu(m).visible)
@@ -209,15 +204,26 @@ int MenuPages::tabOfMenu(int menu) const
     return -1;
 }
 
+// A hidden page has no tab at all: QTabBar would count a hidden tab's old
+// place when it scrolls, leaving the strip half empty and tabs out of reach.
 void MenuPages::updateTab(int menu)
 {
-    const int tab = tabOfMenu(menu);
-    if (tab < 0)
-        return;
     const SettingsMenu &data = m_config.menu(menu);
+    int tab = tabOfMenu(menu);
+    if (!data.visible) {
+        if (tab >= 0)
+            m_tabs->removeTab(tab);
+        return;
+    }
+    if (tab < 0) {
+        tab = 0;
+        while (tab < m_tabs->count() && m_tabs->tabData(tab).toInt() < menu)
+            ++tab;
+        tab = m_tabs->insertTab(tab, data.caption);
+        m_tabs->setTabData(tab, menu);
+    }
     m_tabs->setTabText(tab, data.caption);
     m_tabs->setTabToolTip(tab, data.hint);
-    m_tabs->setTabVisible(tab, data.visible);
     if (menu == activeMenu())
         Q_EMIT activeMenuChanged(menu);
 }
@@ -236,6 +242,11 @@ void MenuPages::layoutMenu(int menu)
         return;
     const Page &page = m_pages.at(menu);
     const int width = qMax(page.content->width(), page.scroll->viewport()->width());
+    int valueWidth = 0;
+    for (int r = 0; r < page.panels.size(); ++r) {
+        if (m_config.row(menu, r).visible)
+            valueWidth = qMax(valueWidth, page.panels.at(r)->valueWidthNeeded());
+    }
     int top = 3;
     for (int r = 0; r < page.panels.size(); ++r) {
         TMenuPanel *row = page.panels.at(r);
@@ -244,6 +255,7 @@ void MenuPages::layoutMenu(int menu)
         if (!visible)
             continue;
         row->setGeometry(3, top, width - 8, row->rowHeight());
+        row->setValueWidth(valueWidth);
         top += row->rowHeight() + 2;
     }
     page.content->setMinimumHeight(top + 3);
