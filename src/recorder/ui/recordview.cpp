@@ -23,13 +23,14 @@ namespace {
 const QString kTitle = QStringLiteral("Просмотр осциллограммы");
 constexpr double kZoomStep = 1.25;
 
-// About four significant digits, "." as the decimal point.
+// About four significant digits, at most three decimals (a relay shows no
+// more), "." as the decimal point.
 QString shortNumber(double v)
 {
     if (std::isnan(v))
         return QStringLiteral("—");
     const int magnitude = v == 0 ? 0 : int(std::floor(std::log10(std::abs(v))));
-    return QString::number(v, 'f', qBound(0, 3 - magnitude, 6));
+    return QString::number(v, 'f', qBound(0, 3 - magnitude, 3));
 }
 
 QString msText(double ms)
@@ -232,12 +233,15 @@ RecordView::RecordView(QWidget *parent) : QWidget(parent, Qt::Window)
     m_values->setSelectionMode(QAbstractItemView::NoSelection);
     m_values->setFocusPolicy(Qt::NoFocus);
     m_values->horizontalHeader()->setStretchLastSection(true);
+    const int widths[] = {96, 92, 92, 64, 92};
+    for (int c = 0; c < int(std::size(widths)); ++c)
+        m_values->setColumnWidth(c, widths[c]);
 
     auto *split = new QSplitter(Qt::Horizontal);
     split->addWidget(m_canvas);
     split->addWidget(m_values);
     split->setStretchFactor(0, 1);
-    split->setSizes({820, 380});
+    split->setSizes({760, 460});
     layout->addWidget(split, 1);
 
     auto *bar = new QStatusBar;
