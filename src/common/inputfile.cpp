@@ -14,12 +14,20 @@ Status read(const QString &path, QByteArray &bytes, qint64 limit)
     // pipes report no size.
     if (file.size() > limit)
         return Status::TooLarge;
-    bytes = file.read(limit + 1);
-    if (bytes.size() > limit) {
-        bytes.clear();
-        return Status::TooLarge;
+    // Read in pieces: memory for what the file holds, never for the limit.
+    constexpr qint64 kPiece = qint64(1) << 20;
+    bytes.reserve(qsizetype(qMin(file.size(), limit)));
+    for (;;) {
+        const QByteArray piece = file.read(qMin(kPiece, limit + 1 - bytes.size()));
+        if (piece.isEmpty())
+            return Status::Ok;
+        bytes += piece;
+        if (bytes.size() > limit) {
+            bytes.clear();
+            bytes.squeeze();
+            return Status::TooLarge;
+        }
     }
-    return Status::Ok;
 }
 
 QString message(Status status, const QString &path, qint64 limit)

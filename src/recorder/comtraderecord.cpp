@@ -418,29 +418,6 @@ bool readData(const QByteArray &dat, ComtradeRecord &r, QString *why)
     return true;
 }
 
-// The data file may be large: it is read as far as it goes, never beyond the
-// limit, and memory is taken for what it holds, not for the limit.
-inputfile::Status readDataFile(const QString &path, QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return inputfile::Status::CannotOpen;
-    if (file.size() > Limits::kMaxDataBytes)
-        return inputfile::Status::TooLarge;
-    bytes.clear();
-    bytes.reserve(file.size());
-    for (;;) {
-        const QByteArray chunk = file.read(1 << 20);
-        if (chunk.isEmpty())
-            return inputfile::Status::Ok;
-        if (bytes.size() + chunk.size() > Limits::kMaxDataBytes) {
-            bytes.clear();
-            return inputfile::Status::TooLarge;
-        }
-        bytes += chunk;
-    }
-}
-
 QString dataPathFor(const QString &cfgPath)
 {
     const QFileInfo info(cfgPath);
@@ -523,7 +500,7 @@ bool readComtradeRecord(const QString &cfgPath, ComtradeRecord *out, QString *er
         return refuse(cfgPath, why);
     const QString datPath = dataPathFor(cfgPath);
     QByteArray dat;
-    const inputfile::Status datStatus = readDataFile(datPath, dat);
+    const inputfile::Status datStatus = inputfile::read(datPath, dat, Limits::kMaxDataBytes);
     if (datStatus != inputfile::Status::Ok) {
         *error = inputfile::message(datStatus, QDir::toNativeSeparators(datPath), Limits::kMaxDataBytes);
         return false;
