@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -659,6 +660,20 @@ void TestTMain::controlsLockAndProgress()
     QCOMPARE(bar->maximum(), 3);
     QCOMPARE(main->findChild<QLabel *>(QStringLiteral("StatusText"))->text(),
              QStringLiteral("Считывание данных...        33%"));
+    QCOMPARE(bar->text(), QStringLiteral("1 из 3")); // the step
+
+    // "Отмена" shows while a chain offers it, is taken once and goes with the operation.
+    main->show();
+    auto *cancel = main->findChild<QPushButton *>(QStringLiteral("ButCancel"));
+    QVERIFY(cancel && !cancel->isVisible());
+    gate.offerCancel();
+    QVERIFY(cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(gate.cancelRequested());
+    QVERIFY(!cancel->isEnabled());
+    gate.FinishOperation();
+    QVERIFY(!gate.cancelRequested());
+    QVERIFY(!cancel->isVisible());
 }
 
 void TestTMain::manualsOpenTheirOwnFiles()
