@@ -310,6 +310,7 @@ void TMain::createStatusBar()
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar"));
     m_progress->setFormat(QStringLiteral("%v из %m")); // the step of a long read or write
+    m_progress->setTextVisible(false);                 // while there is none
     m_progress->setAlignment(Qt::AlignCenter);
     m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
     m_cancel->setObjectName(QStringLiteral("ButCancel"));
