@@ -6,9 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 out=$root/docs/screenshots
-for tool in xvfb-run import xdotool; do
-  command -v "$tool" >/dev/null || { echo "screenshots-vlm: $tool is missing" >&2; exit 1; }
-done
+. scripts/xvfb-shots.sh
+shots_require xvfb-run import xdotool
 mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -45,10 +44,5 @@ page 3 && shot vlm-configuration
 page 1 && shot vlm-protection
 INNER
 chmod +x "$work/take.sh"
-# A display number taken by someone else meanwhile makes VLM fail to start: try again.
-for attempt in 1 2 3; do
-  xvfb-run -a -s "-screen 0 1024x640x24" "$work/take.sh" "$work" "$out" "$root/build/bin" && break
-  [ "$attempt" = 3 ] && exit 1
-  sleep 2
-done
+shots_xvfb 1024x640 "$work/take.sh" "$work" "$out" "$root/build/bin"
 ls -1 "$out"/vlm-*.png
