@@ -7,34 +7,26 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 out=$root/docs/screenshots
-for tool in xvfb-run import xdotool; do
-  command -v "$tool" >/dev/null || { echo "screenshots-events: $tool is missing" >&2; exit 1; }
-done
+. scripts/xvfb-shots.sh
+shots_require xvfb-run import xdotool
 mkdir -p "$out"
 work=$(mktemp -d)
-"$root/build/bin/vdevice" --profile "$root/profiles/demo" --symlink "$work/port" </dev/null >/dev/null &
-device=$!
-trap 'kill $device 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 50); do [ -e "$work/port" ] && break; sleep 0.1; done
-mkdir -p "$work/home"
+trap 'kill ${shots_device:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+shots_vdevice "$work" "$root"
 VLM_HOME=$work/home "$root/build/bin/vlmctl" events read "$work/ТЗР-7.slg" --port "$work/port"
 
 cat > "$work/take.sh" <<'INNER'
 #!/usr/bin/env bash
 set -euo pipefail
-work=$1 out=$2 bin=$3
-export VLM_HOME=$work/home LC_ALL=C.UTF-8
+work=$1 out=$2 bin=$3 root=$4
+. "$root/scripts/xvfb-shots.sh"
+export VLM_HOME=$work/home VLM_EXTRA_PORTS=$work/port LC_ALL=C.UTF-8
 "$bin/VLM" "$work/ТЗР-7.slg" &
 vlm=$!
 trap 'kill $vlm 2>/dev/null || true' EXIT
-win=
-for _ in $(seq 100); do
-  win=$(xdotool search --name 'ТЗР-7 - .*slg' 2>/dev/null | head -1 || true)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
+win=$(shots_window 'ТЗР-7 - .*slg')
 [ -n "$win" ] || { echo "screenshots-events: the event window did not open the file" >&2; exit 1; }
-xdotool windowsize --sync "$win" 860 520 windowmove --sync "$win" 20 20 windowactivate --sync "$win" windowfocus --sync "$win"
+xdotool windowsize --sync "$win" 860 520 windowmove --sync "$win" 20 20 windowfocus --sync "$win"
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$win")"
 # The list: the second day (10.12.2026) opened.
@@ -45,9 +37,5 @@ sleep 0.8
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/vlm-events.png"
 INNER
 chmod +x "$work/take.sh"
-for attempt in 1 2 3; do
-  xvfb-run -a -s "-screen 0 1024x640x24" "$work/take.sh" "$work" "$out" "$root/build/bin" && break
-  [ "$attempt" = 3 ] && exit 1
-  sleep 2
-done
+shots_xvfb 1024x640 "$work/take.sh" "$work" "$out" "$root/build/bin" "$root"
 ls -1 "$out"/vlm-events.png

@@ -7,12 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 out=$root/docs/screenshots
-command -v xvfb-run >/dev/null || { echo "screenshots-measurements: xvfb-run is missing" >&2; exit 1; }
+. scripts/xvfb-shots.sh
+shots_require xvfb-run
 mkdir -p "$out"
-for attempt in 1 2 3; do
-  VLM_SHOTS_DIR=$out QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 \
-    xvfb-run -a -s "-screen 0 1280x800x24" "$root/build/tests/test_device_msrwindow" && break
-  [ "$attempt" = 3 ] && exit 1
-  sleep 2
-done
+VLM_SHOTS_DIR=$out QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 shots_xvfb 1280x800 "$root/build/tests/test_device_msrwindow"
 ls -1 "$out"/msr-*.png

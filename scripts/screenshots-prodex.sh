@@ -4,9 +4,8 @@
 # Xvfb on a project of its own and drives it with xdotool.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for tool in xvfb-run import xdotool iconv; do
-  command -v "$tool" >/dev/null || { echo "screenshots-prodex: $tool is missing" >&2; exit 1; }
-done
+. scripts/xvfb-shots.sh
+shots_require xvfb-run import xdotool iconv
 [ -x build/bin/Prodex ] && [ -x build/bin/vlmctl ] || { echo "screenshots-prodex: build first" >&2; exit 1; }
 
 home=$(mktemp -d)

@@ -21,23 +21,18 @@ sed -e '/id="327684"/s/V="2.5"/V="3"/' -e '/id="327683"/s/V="1.2"/V="1.5"/' \
 cat > "$work/take.sh" <<'INNER'
 #!/usr/bin/env bash
 set -euo pipefail
-work=$1 out=$2 bin=$3
+work=$1 out=$2 bin=$3 root=$4
+. "$root/scripts/xvfb-shots.sh"
 export VLM_HOME=$work/home LC_ALL=C.UTF-8
 "$bin/VLM" "$work/ТЗР-7.suz" &
 vlm=$!
 trap 'kill $vlm 2>/dev/null || true' EXIT
-win=
-for _ in $(seq 100); do
-  win=$(xdotool search --name 'ТЗР-7 - ' 2>/dev/null | head -1 || true)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
+win=$(shots_window 'ТЗР-7 - ')
 [ -n "$win" ] || { echo "screenshots-vlm: VLM did not open the demo file" >&2; exit 1; }
 xdotool windowsize --sync "$win" 900 560 windowmove --sync "$win" 0 0 windowfocus --sync "$win"
 sleep 1
 shot() { # name
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/$1.png"
+  shots_take "$win" "$out/$1.png"
 }
 page() { # steps to the right
   for _ in $(seq "$1"); do xdotool key --window "$win" ctrl+Next; sleep 0.2; done
@@ -52,19 +47,13 @@ sleep 1.5
 xdotool key ctrl+a  # a key repeated while the dialog opened may have typed into the box
 xdotool type --delay 20 "$work/Утверждено.suz"
 xdotool key Return
-cmp=
-for _ in $(seq 50); do
-  cmp=$(xdotool search --name '^Сравнение уставок$' 2>/dev/null | head -1 || true)
-  [ -n "$cmp" ] && break
-  sleep 0.1
-done
+cmp=$(shots_window '^Сравнение уставок$' any)
 [ -n "$cmp" ] || { echo "screenshots-vlm: the comparison window did not open" >&2; exit 1; }
 xdotool windowsize --sync "$cmp" 900 330 windowmove --sync "$cmp" 0 600
 sleep 0.5
 shot vlm-compare-marks
-eval "$(xdotool getwindowgeometry --shell "$cmp")"
-import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/vlm-compare-window.png"
+shots_take "$cmp" "$out/vlm-compare-window.png"
 INNER
 chmod +x "$work/take.sh"
-shots_xvfb 1024x1000 "$work/take.sh" "$work" "$out" "$root/build/bin"
+shots_xvfb 1024x1000 "$work/take.sh" "$work" "$out" "$root/build/bin" "$root"
 ls -1 "$out"/vlm-*.png

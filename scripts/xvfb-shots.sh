@@ -25,11 +25,13 @@ shots_xvfb() { # size script [args...]
 }
 
 # The id of the first window whose title matches, waiting up to ten seconds;
-# empty when none came.
-shots_window() { # title-pattern
-  local win= i
+# empty when none came. Only mapped windows, unless "any" is given (some
+# windows are not reported as viewable without a window manager).
+shots_window() { # title-pattern [any]
+  local win= i visible=--onlyvisible
+  [ "${2:-}" = any ] && visible=
   for i in $(seq 100); do
-    win=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    win=$(xdotool search $visible --name "$1" 2>/dev/null | head -1 || true)
     [ -n "$win" ] && break
     sleep 0.1
   done
@@ -48,4 +50,17 @@ shots_take() { # window file
 shots_screen() { # file
   sleep 0.7
   import -window root "$1"
+}
+
+# The demo device on a pseudo-terminal at WORK/port and a work folder
+# WORK/home whose Config.ini chooses it; its pid in shots_device (the caller
+# stops it on exit).
+shots_vdevice() { # work root
+  mkdir -p "$1/home"
+  printf '[Connect]\r\nMode=USB\r\nTimeOut=750\r\n[USB]\r\nPortName=%s\r\nBaudRate=115200\r\n' "$1/port" \
+    > "$1/home/Config.ini"
+  "$2/build/bin/vdevice" --profile "$2/profiles/demo" --symlink "$1/port" > "$1/vdevice.out" 2>&1 &
+  shots_device=$!
+  local i
+  for i in $(seq 50); do [ -e "$1/port" ] && break; sleep 0.1; done
 }
