@@ -2,6 +2,7 @@
 
 #include "common/atomicfile.h"
 #include "common/codec.h"
+#include "common/insidefolder.h"
 #include "recorder/recordtime.h"
 
 #include <QDir>
@@ -97,7 +98,7 @@ QString RecordStore::pathOf(const QString &fileName) const
         fileName.contains(QLatin1Char('\\')))
         return {};
     const QString path = folder + fileName;
-    return isInsideFolder(path, folder) && QDir::cleanPath(path) != QDir::cleanPath(folder) ? path : QString();
+    return isBelowFolder(path, folder) ? path : QString();
 }
 
 QList<RecordRow> RecordStore::scan(const DevicePlace &place, const QString &deviceName)

@@ -1,4 +1,4 @@
-#include "configuration.h"
+#include "settings/configuration.h"
 
 #include "common/container.h"
 #include "common/numbers.h"

@@ -3,8 +3,8 @@
 // settings description and written back to one. It holds every row's data
 // and the rules that tie rows together; the windows only mirror it and
 // forward the user's edits. One configuration is open at a time.
-#include "discsel.h"
-#include "settingrow.h"
+#include "settings/discsel.h"
+#include "settings/settingrow.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Reading a settings description into the configuration: the document's
 // root, its menus and each setting's first-time setup and value update.
-#include "configuration.h"
-#include "txmldata.h"
+#include "settings/configuration.h"
+#include "settings/txmldata.h"
 
 #include "common/numbers.h"
 #include "common/xmldocument.h"

@@ -3,6 +3,7 @@
 // included.
 #include "comtradereader.h"
 #include "common/codec.h"
+#include "common/insidefolder.h"
 #include "recorder/comtrade.h"
 #include "recorder/recordstore.h"
 #include "recorder/recordtime.h"

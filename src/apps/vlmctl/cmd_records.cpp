@@ -2,8 +2,8 @@
 //   list                      the records as the window lists them
 //   download N|all OUTDIR     COMTRADE files into OUTDIR ("all": those not there yet)
 //   start, delete-all         device-changing: asked on a terminal, else --yes
-#include "commands.h"
-#include "devicecli.h"
+#include "apps/vlmctl/commands.h"
+#include "apps/vlmctl/devicecli.h"
 
 #include <QTextStream>
 #include <cstdio>

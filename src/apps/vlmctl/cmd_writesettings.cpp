@@ -1,7 +1,7 @@
 // vlmctl write-settings IN: writes all menus of a settings file into the
 // device, reads them back, and prints how many settings failed.
-#include "commands.h"
-#include "devicecli.h"
+#include "apps/vlmctl/commands.h"
+#include "apps/vlmctl/devicecli.h"
 
 int runWriteSettings(const QStringList &args)
 {

@@ -3,7 +3,11 @@
 #include "settings/configuration.h"
 #include "settings/ui/menupanel.h"
 
+#include "common/ui/fonts.h"
+
 #include <QApplication>
+#include <QHash>
+#include <QPaintEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -14,15 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFont arial(bool bold)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(13);
-    font.setBold(bold);
-    return font;
-}
 
 // The rows of a page keep the width of the visible area.
 class PageContent : public QWidget
@@ -42,7 +37,10 @@ protected:
 
 } // namespace
 
-// Tabs drawn by the program: captions centred, the selected one bold.
+// Tabs drawn by the program: captions centred, the selected one bold. The bar
+// lays out every tab whenever one is added, removed or changed, so a tab's
+// size is measured once per caption, not once per layout: with hundreds of
+// menus that would grow with the square of their number.
 class MenuTabBar : public QTabBar
 {
 public:
@@ -51,15 +49,29 @@ public:
 protected:
     QSize tabSizeHint(int index) const override
     {
-        const QSize base = QTabBar::tabSizeHint(index);
-        const int text = QFontMetrics(arial(true)).horizontalAdvance(tabText(index));
-        return QSize(text + 24, qMax(base.height(), 24));
+        if (m_height < 0)
+            m_height = qMax(QTabBar::tabSizeHint(index).height(), 24);
+        const QString text = tabText(index);
+        auto width = m_widths.constFind(text);
+        if (width == m_widths.constEnd())
+            width = m_widths.insert(text, QFontMetrics(m_bold).horizontalAdvance(text) + 24);
+        return QSize(*width, m_height);
     }
-    void paintEvent(QPaintEvent *) override
+    // The captions are never elided: the bar scrolls instead.
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            m_height = -1;
+            m_widths.clear();
+        }
+        QTabBar::changeEvent(event);
+    }
+    void paintEvent(QPaintEvent *event) override
     {
         QStylePainter painter(this);
         for (int i = 0; i < count(); ++i) {
-            if (!isTabVisible(i))
+            if (!isTabVisible(i) || !tabRect(i).intersects(event->rect()))
                 continue;
             QStyleOptionTab option;
             initStyleOption(&option, i);
@@ -67,11 +79,17 @@ protected:
             option.text.clear();
             painter.drawControl(QStyle::CE_TabBarTab, option);
             const bool selected = i == currentIndex();
-            painter.setFont(arial(selected));
+            painter.setFont(selected ? m_bold : m_plain);
             painter.setPen(isTabEnabled(i) ? QColor(Qt::black) : QColor(0x80, 0x80, 0x80));
             painter.drawText(option.rect, Qt::AlignCenter, text);
         }
     }
+
+private:
+    const QFont m_plain = fonts::pixels(fonts::Family::Arial, 13);
+    const QFont m_bold = fonts::pixels(fonts::Family::Arial, 13, true);
+    mutable int m_height = -1;
+    mutable QHash<QString, int> m_widths;
 };
 
 MenuPages::MenuPages(Configuration &config, QWidget *parent)
@@ -82,7 +100,7 @@ MenuPages::MenuPages(Configuration &config, QWidget *parent)
     m_tabs->setExpanding(false);
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setDrawBase(true);
-    m_tabs->setFont(arial(false));
+    m_tabs->setFont(fonts::pixels(fonts::Family::Arial, 13));
 
     m_head->setObjectName(QStringLiteral("HeadPanel"));
     m_head->setFixedHeight(22);
@@ -94,7 +112,7 @@ MenuPages::MenuPages(Configuration &config, QWidget *parent)
                    {"Диапазон", 620}, {"Шаг", 740}};
     for (const auto &column : columns) {
         auto *caption = new QLabel(QString::fromUtf8(column.text), m_head);
-        caption->setFont(arial(true));
+        caption->setFont(fonts::pixels(fonts::Family::Arial, 13, true));
         caption->move(column.left, 3);
     }
 
@@ -137,8 +155,8 @@ void MenuPages::rebuild()
 {
     const int keep = activeMenu();
     const QSignalBlocker block(m_tabs);
-    while (m_tabs->count() > 0)
-        m_tabs->removeTab(0);
+    while (m_tabs->count() > m_config.MenuCount())
+        m_tabs->removeTab(m_tabs->count() - 1);
     for (Page &page : m_pages) {
         if (!page.scroll)
             continue;
@@ -148,8 +166,8 @@ void MenuPages::rebuild()
     }
     m_pages = QList<Page>(m_config.MenuCount());
     for (int m = 0; m < m_config.MenuCount(); ++m) {
-        const int tab = m_tabs->addTab(m_config.menu(m).caption);
-        m_tabs->setTabData(tab, m);
+        if (m == m_tabs->count())
+            m_tabs->setTabData(m_tabs->addTab(m_config.menu(m).caption), m);
         updateTab(m);
     }
     int start = keep >= 0 && keep < m_pages.size() ? keep : -1;
@@ -200,13 +218,10 @@ bool MenuPages::build(int menu)
     return true;
 }
 
+// Tab n shows menu n: tabs are hidden, never taken out of the order.
 int MenuPages::tabOfMenu(int menu) const
 {
-    for (int tab = 0; tab < m_tabs->count(); ++tab) {
-        if (m_tabs->tabData(tab).toInt() == menu)
-            return tab;
-    }
-    return -1;
+    return menu >= 0 && menu < m_tabs->count() ? menu : -1;
 }
 
 void MenuPages::updateTab(int menu)

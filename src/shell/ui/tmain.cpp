@@ -1,8 +1,8 @@
-#include "tmain.h"
+#include "shell/ui/tmain.h"
 
 #include "settings/ui/menupages.h"
-#include "startpage.h"
-#include "tabout.h"
+#include "shell/ui/startpage.h"
+#include "shell/ui/tabout.h"
 
 #include "common/desktop.h"
 #include "common/dialogservice.h"
@@ -10,6 +10,7 @@
 #include "common/programdata.h"
 #include "common/messagelog.h"
 #include "common/ui/helpwindow.h"
+#include "common/ui/fonts.h"
 #include "common/ui/messagelogwindow.h"
 #include "common/ui/widgetdialog.h"
 #include "settings/ui/findsettingwindow.h"
@@ -287,11 +288,7 @@ void TMain::createToolBar()
     m_toolBar->addSeparator();
     m_curTabName = new ElidedLabel(m_toolBar);
     m_curTabName->setObjectName(QStringLiteral("CurTabName"));
-    QFont bold;
-    bold.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    bold.setPixelSize(13);
-    bold.setBold(true);
-    m_curTabName->setFont(bold);
+    m_curTabName->setFont(fonts::pixels(fonts::Family::Arial, 13, true));
     m_curTabName->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_toolBar->addWidget(m_curTabName);
 }
