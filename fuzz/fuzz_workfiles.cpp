@@ -3,6 +3,8 @@
 // device's settings file read for its order code and rewritten for its place,
 // and a base configuration. The first byte chooses the file; the rest is its
 // content, written to a scratch work folder.
+#include "scratchfile.h"
+
 #include "common/desktop.h"
 #include "common/dialogservice.h"
 #include "link/connection.h"
@@ -24,13 +26,7 @@ public:
     QString enterNumber(const QString &, const QString &, int, TOrderData &) override { return {}; }
 };
 
-void write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(path.left(path.lastIndexOf(QLatin1Char('/'))));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
-}
+using fuzzfiles::write;
 
 } // namespace
 

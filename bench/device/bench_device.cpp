@@ -24,7 +24,7 @@ void readAll(benchmark::State &state, bool modbus, int baud, int turnaroundMs)
 {
     VDevice device;
     if (!device.start(modbus ? "modbus" : "usb",
-                      {"--pace", QString::number(baud), "--turnaround", QString::number(turnaroundMs)})) {
+                      pacedLine(baud, turnaroundMs))) {
         state.SkipWithError("vdevice did not start");
         return;
     }
@@ -49,11 +49,7 @@ void readAll(benchmark::State &state, bool modbus, int baud, int turnaroundMs)
             return;
         }
     }
-    const double lineMs = double(port->bytes) * 10 * 1000 / baud + double(port->writes) * turnaroundMs;
-    state.counters["bytes"] = double(port->bytes);
-    state.counters["requests"] = port->writes;
-    state.counters["line_ms"] = lineMs;
-    state.counters["ratio"] = measuredMs / lineMs;
+    const double lineMs = lineCounters(state, *port, measuredMs, baud, turnaroundMs);
     if (!modbus) {
         const double deferredMs = rig.connection.TimeOut();
         state.counters["deferred_ms"] = deferredMs;

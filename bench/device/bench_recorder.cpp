@@ -49,14 +49,13 @@ void DownloadLongRecord(benchmark::State &state)
     QTemporaryDir profile, data;
     VDevice device;
     if (!longRecordProfile(profile.path()) ||
-        !device.start("usb", {"--pace", QString::number(kBaud), "--turnaround", QString::number(kTurnaroundMs)},
+        !device.start("usb", pacedLine(kBaud, kTurnaroundMs),
                       profile.path())) {
         state.SkipWithError("vdevice did not start");
         return;
     }
     DeviceRig rig(device);
     rig.connection.settings.usbBitRate = QString::number(kBaud);
-    rig.connection.settings.TimeOut = QStringLiteral("750"); // the program's default
     CountingPort *port = countBytes(rig);
     SignalRecorder &recorder = rig.session->recorder;
     recorder.store().setDataFolder(data.path() + '/');
@@ -80,11 +79,7 @@ void DownloadLongRecord(benchmark::State &state)
             return;
         }
     }
-    const double lineMs = double(port->bytes) * 10 * 1000 / kBaud + double(port->writes) * kTurnaroundMs;
-    state.counters["bytes"] = double(port->bytes);
-    state.counters["requests"] = port->writes;
-    state.counters["line_ms"] = lineMs;
-    state.counters["ratio"] = measuredMs / lineMs;
+    lineCounters(state, *port, measuredMs, kBaud, kTurnaroundMs);
 }
 
 // A record as the demo device gives it: seven analog channels and two words.

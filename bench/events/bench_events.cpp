@@ -102,19 +102,14 @@ void ReadThousandEvents(benchmark::State &state)
     QTemporaryDir profile;
     VDevice device;
     if (!profileWithEvents(profile.path(), 1000) ||
-        !device.start("usb", {"--pace", QString::number(kBaud), "--turnaround", QString::number(kTurnaroundMs)},
+        !device.start("usb", pacedLine(kBaud, kTurnaroundMs),
                       profile.path())) {
         state.SkipWithError("vdevice did not start");
         return;
     }
     DeviceRig rig(device);
     rig.connection.settings.usbBitRate = QString::number(kBaud);
-    rig.connection.settings.TimeOut = QStringLiteral("750"); // the program's default
-    auto counting = std::make_unique<CountingPort>(std::move(rig.port));
-    CountingPort *port = counting.get();
-    rig.port = std::move(counting);
-    rig.session = std::make_unique<DeviceSession>(*rig.port, *rig.clock, rig.connection, rig.dialogs, rig.host,
-                                                  rig.config);
+    CountingPort *port = countBytes(rig);
     QTemporaryDir work;
     EventRecorder &recorder = rig.session->events;
     EventList &list = recorder.list();
@@ -132,11 +127,7 @@ void ReadThousandEvents(benchmark::State &state)
             return;
         }
     }
-    const double lineMs = double(port->bytes) * 10 * 1000 / kBaud + double(port->writes) * kTurnaroundMs;
-    state.counters["bytes"] = double(port->bytes);
-    state.counters["requests"] = port->writes;
-    state.counters["line_ms"] = lineMs;
-    state.counters["ratio"] = measuredMs / lineMs;
+    lineCounters(state, *port, measuredMs, kBaud, kTurnaroundMs);
 }
 
 BENCHMARK(OpenLargestEventFile)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -66,7 +66,7 @@ void pollCycle(benchmark::State &state, bool modbus)
     }
     VDevice device;
     if (!device.start(modbus ? "modbus" : "usb",
-                      {"--pace", QString::number(kBaud), "--turnaround", QString::number(kTurnaroundMs)},
+                      pacedLine(kBaud, kTurnaroundMs),
                       profile.path())) {
         state.SkipWithError("vdevice did not start");
         return;
@@ -92,11 +92,7 @@ void pollCycle(benchmark::State &state, bool modbus)
             return state.SkipWithError("a poll failed");
         measuredMs = double(timer.nsecsElapsed()) / 1e6;
     }
-    const double lineMs = double(port->bytes) * 10 * 1000 / kBaud + double(port->writes) * kTurnaroundMs;
-    state.counters["bytes"] = double(port->bytes);
-    state.counters["requests"] = port->writes;
-    state.counters["line_ms"] = lineMs;
-    state.counters["ratio"] = measuredMs / lineMs;
+    lineCounters(state, *port, measuredMs, kBaud, kTurnaroundMs);
 }
 
 void UsbPollCycle(benchmark::State &state)

@@ -3,6 +3,9 @@
 // so that a benchmark can set its time beside the line time of those bytes.
 #include "link/serialport.h"
 
+#include <benchmark/benchmark.h>
+
+#include <QStringList>
 #include <memory>
 
 class CountingPort : public SerialPort
@@ -56,4 +59,24 @@ CountingPort *countBytes(Rig &rig)
         *rig.port, *rig.clock, rig.connection, rig.dialogs, rig.host, rig.config);
     rig.session->info.takeLinkParameters = false;
     return port;
+}
+
+// vdevice's options for a line paced at baud, with a turnaround before each reply.
+inline QStringList pacedLine(int baud, int turnaroundMs)
+{
+    return {QStringLiteral("--pace"), QString::number(baud), QStringLiteral("--turnaround"),
+            QString::number(turnaroundMs)};
+}
+
+// The counters that set the measured time beside the line time of the bytes
+// counted (10 bits a byte, one turnaround per request); the line time in ms.
+inline double lineCounters(benchmark::State &state, const CountingPort &port, double measuredMs, int baud,
+                           int turnaroundMs)
+{
+    const double lineMs = double(port.bytes) * 10 * 1000 / baud + double(port.writes) * turnaroundMs;
+    state.counters["bytes"] = double(port.bytes);
+    state.counters["requests"] = port.writes;
+    state.counters["line_ms"] = lineMs;
+    state.counters["ratio"] = measuredMs / lineMs;
+    return lineMs;
 }

@@ -3,6 +3,7 @@
 #include "common/atomicfile.h"
 #include "common/codec.h"
 #include "common/container.h"
+#include "common/inputfile.h"
 #include "common/xmldocument.h"
 #include "events/eventdescription.h"
 
@@ -114,17 +115,29 @@ bool SaveEventsXml(const EventList &list, const QString &path)
 bool ReadEventsFile(const QString &path, EventsDocument &out, QString *error)
 {
     out = EventsDocument();
-    QFile file(path);
     if (!container::isContainerPath(path) && !container::isXmlPath(path))
         return setWhy(error, QStringLiteral("неизвестное расширение файла")), false;
-    if (!file.open(QIODevice::ReadOnly))
+    // A device keeps at most 65535 events of at most 66 bytes; even with every
+    // character escaped its file in the container stays far below this.
+    constexpr qint64 kMaxEventFile = qint64(64) << 20;
+    QByteArray bytes;
+    switch (inputfile::read(path, bytes, kMaxEventFile)) {
+    case inputfile::Status::Ok:
+        break;
+    case inputfile::Status::CannotOpen:
         return setWhy(error, QStringLiteral("файл не читается")), false;
-    QByteArray bytes = file.readAll();
-    if (container::isContainerPath(path))
-        bytes = container::decode(bytes);
+    case inputfile::Status::TooLarge:
+        return setWhy(error, inputfile::message(inputfile::Status::TooLarge, path, kMaxEventFile)), false;
+    }
+    return DecodeEventsFile(bytes, container::isContainerPath(path), out, error);
+}
+
+bool DecodeEventsFile(const QByteArray &bytes, bool inContainer, EventsDocument &out, QString *error)
+{
+    out = EventsDocument();
     XmlDocument document;
     QString why;
-    if (!document.parse(bytes, &why))
+    if (!document.parse(inContainer ? container::decode(bytes) : bytes, &why))
         return setWhy(error, why), false;
     // An event file has no use for a document type (nor its entities).
     if (document.hasDoctype())

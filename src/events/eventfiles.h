@@ -33,6 +33,8 @@ XmlDocument BuildEventsDocument(const QList<TLogData> &events, const QString &de
 bool SaveEventsXml(const EventList &list, const QString &path);
 // Reads an ".slg" or ".xml" event file; a DOCTYPE is refused.
 bool ReadEventsFile(const QString &path, EventsDocument &out, QString *error = nullptr);
+// The same for the file's bytes: in the Base64 container (".slg") or plain.
+bool DecodeEventsFile(const QByteArray &bytes, bool inContainer, EventsDocument &out, QString *error = nullptr);
 
 // The ".txt" export: the view's lines, newest day first, event lines after
 // one tab, Windows-1251 with CR LF.

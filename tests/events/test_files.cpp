@@ -174,6 +174,8 @@ private Q_SLOTS:
         QTest::newRow("doctype") << "t.xml"
                                  << QByteArray(R"(<?xml version="1.0"?><!DOCTYPE EVENTS [<!ENTITY x "y">]><EVENTS><E sec="1" name="&x;"/></EVENTS>)");
         QTest::newRow("other extension") << "t.txt" << good;
+        // Far beyond the fullest device's file: refused before it is read.
+        QTest::newRow("huge") << "t.xml" << good.left(good.size() - 9) + QByteArray(65 << 20, ' ') + "</EVENTS>";
     }
 
     void refusedFiles()
