@@ -14,6 +14,12 @@ namespace {
 
 constexpr char kAck = '\x06';
 
+// A question starts with a word no command line can hold (it has a NUL).
+QString questionMark()
+{
+    return QString(QChar(0)) + QStringLiteral("ask");
+}
+
 // The list as QDataStream writes it (a count, then each string's length in
 // bytes and its UTF-16 units, big-endian). Read by hand: QDataStream would
 // reserve whatever a count or length claims before it sees the bytes.
@@ -187,6 +193,36 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList &arguments, 
     return HandOver::Delivered;
 }
 
+std::optional<QString> SingleInstance::ask(const QString &name, const QStringList &question, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(timeoutMs))
+        return std::nullopt;
+    socket.write(encodeMessage(QStringList{questionMark()} + question));
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return std::nullopt;
+    QByteArray reply;
+    for (;;) {
+        QStringList answer;
+        if (reply.size() > 1 && reply.at(0) == kAck) {
+            switch (decodeMessage(reply.mid(1), &answer)) {
+            case Decoded::Complete:
+                return answer.value(0);
+            case Decoded::Bad:
+                return std::nullopt;
+            case Decoded::Incomplete:
+                break;
+            }
+        } else if (!reply.isEmpty() && reply.at(0) != kAck) {
+            return std::nullopt;
+        }
+        if (!socket.waitForReadyRead(timeoutMs))
+            return std::nullopt;
+        reply += socket.readAll();
+    }
+}
+
 void SingleInstance::serve()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
@@ -204,6 +240,12 @@ void SingleInstance::serve()
             }
             socket->readAll();
             socket->write(&kAck, 1);
+            if (!arguments.isEmpty() && arguments.first() == questionMark()) {
+                const QString answer = m_answer ? m_answer(arguments.mid(1)) : QString();
+                socket->write(encodeMessage({answer}));
+                socket->flush();
+                return;
+            }
             socket->flush();
             Q_EMIT received(arguments);
         });

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class QLocalServer;
@@ -26,6 +27,19 @@ public:
     // (0 after a hand-over; 1, with the reason on stderr, when neither worked).
     std::optional<int> startOrExit(const QStringList &arguments);
 
+    // Another program asks the running copy a question (a list of words) and
+    // gets one text back. Nothing when no copy runs or it does not answer.
+    static std::optional<QString> ask(const QString &name, const QStringList &question, int timeoutMs = 2000);
+    // In the running copy: what answers the questions (none: an empty answer).
+    using Answer = std::function<QString(const QStringList &question)>;
+    // Prodex asks VLM before a device's files go: the answer is "1" when that
+    // settings file is open there with unsaved changes.
+    static QStringList unsavedQuestion(const QString &settingsFile)
+    {
+        return {QStringLiteral("unsaved"), settingsFile};
+    }
+    void setAnswer(Answer answer) { m_answer = std::move(answer); }
+
     // The hand-over message: the size of the serialised list (32 bits), then
     // the list. Bounded on both sides; encode gives nothing for a longer list.
     static constexpr qint32 kMaxMessage = 1 << 20;
@@ -45,4 +59,5 @@ private:
 
     QString m_name;
     QLocalServer *m_server = nullptr;
+    Answer m_answer;
 };

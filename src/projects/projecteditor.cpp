@@ -460,15 +460,90 @@ bool ProjectEditor::DeleteNode(const QModelIndex &index)
     }
 }
 
+// What goes with a node, for the question: its devices and their files.
+QString ProjectEditor::deletionNote(const QModelIndex &index) const
+{
+    const QString folder = trimSlash(folderOf(index));
+    const projectfiles::FileCount count = projectfiles::countFiles(folder);
+    QString note;
+    if (m_tree.kind(index) == KindDevice) {
+        // A device's settings go; what the configurator wrote beside them stays.
+        const QString file = settingsFileOf(index);
+        const int kept = count.files - projectfiles::countFiles(QFileInfo(file).path()).files;
+        note = QStringLiteral("\n\nБудет удален файл уставок %1 с Path.ini.").arg(QFileInfo(file).fileName());
+        if (kept > 0)
+            note += QStringLiteral("\nОсциллограммы, события и протоколы устройства (файлов — %1) останутся в его папке.")
+                        .arg(kept);
+    } else {
+        QStringList parts{QStringLiteral("устройств — %1").arg(m_tree.devicesBelow(index).size()),
+                          QStringLiteral("файлов уставок — %1").arg(count.settingsFiles)};
+        if (count.records > 0)
+            parts.append(QStringLiteral("осциллограмм — %1").arg(count.records));
+        if (count.eventFiles > 0)
+            parts.append(QStringLiteral("файлов событий — %1").arg(count.eventFiles));
+        note = QStringLiteral("\n\nБудут удалены: ") + parts.join(QStringLiteral(", ")) +
+               QStringLiteral(" (всего файлов — %1).").arg(count.files);
+    }
+    QStringList unsaved;
+    const QList<QModelIndex> devices =
+        m_tree.kind(index) == KindDevice ? QList<QModelIndex>{index} : m_tree.devicesBelow(index);
+    for (const QModelIndex &device : devices) {
+        if (m_unsaved && m_unsaved(settingsFileOf(device)))
+            unsaved.append(m_tree.text(device));
+    }
+    if (!unsaved.isEmpty())
+        note += QStringLiteral("\n\nВнимание: уставки открыты в VLM и не сохранены: ") + unsaved.join(QStringLiteral(", ")) +
+                QStringLiteral(".");
+    return note + QStringLiteral("\nФайлы будут перемещены в корзину.");
+}
+
+bool ProjectEditor::askDelete(const QString &caption, const QString &question, const QModelIndex &index)
+{
+    const QString note = index.isValid() ? deletionNote(index) : QStringLiteral("\nФайлы будут перемещены в корзину.");
+    const int icon = note.contains(QStringLiteral("не сохранены")) ? IconWarning : IconQuestion;
+    return m_dialogs.ShowDialog(caption, question + note, icon, ButtonsYesCancel) == DialogResult::Yes;
+}
+
+// Each path goes to the trash; where the desktop has none, only after the
+// user has agreed (once) to delete for good.
+ProjectEditor::Discarded ProjectEditor::discard(const QStringList &paths, const QString &caption)
+{
+    bool agreed = false;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if ((!info.exists() && !info.isSymLink()) || !isStrictlyInside(m_root, path))
+            return Discarded::Failed;
+        if (m_desktop.moveToTrash(path))
+            continue;
+        if (!agreed &&
+            m_dialogs.ShowDialog(caption,
+                                 QStringLiteral("Корзина недоступна для:\n") + QDir::toNativeSeparators(path) +
+                                     QStringLiteral("\nУдалить безвозвратно?"),
+                                 IconWarning, ButtonsYesCancel) != DialogResult::Yes)
+            return Discarded::Cancelled;
+        agreed = true;
+        const bool gone = info.isDir() && !info.isSymLink() ? projectfiles::removeTree(path) : QFile::remove(path);
+        if (!gone)
+            return Discarded::Failed;
+    }
+    return Discarded::Done;
+}
+
 bool ProjectEditor::deleteAll()
 {
     const QString caption = QStringLiteral("Удаление проектов");
     if (m_tree.rowCount(m_tree.rootIndex()) == 0 ||
-        m_dialogs.ShowDialog(caption, QStringLiteral("Вы действительно хотите удалить все проекты?"), IconQuestion,
-                             ButtonsYesCancel) != DialogResult::Yes)
+        !askDelete(caption, QStringLiteral("Вы действительно хотите удалить все проекты?"), m_tree.rootIndex()))
         return false;
-    if (!projectfiles::removeContents(m_root)) {
-        m_dialogs.message(caption, QStringLiteral("Ошибка удаления"), IconError);
+    QStringList entries;
+    for (const QFileInfo &entry :
+         QDir(m_root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        entries.append(entry.filePath());
+    const Discarded result = discard(entries, caption);
+    if (result != Discarded::Done) {
+        if (result == Discarded::Failed)
+            m_dialogs.message(caption, QStringLiteral("Ошибка удаления"), IconError);
+        reload(); // some may have gone
         return false;
     }
     m_tree.clear();
@@ -480,28 +555,28 @@ bool ProjectEditor::deleteDevice(const QModelIndex &device)
 {
     const QString name = m_tree.text(device);
     const QString caption = QStringLiteral("Удаление конфигурации");
-    if (m_dialogs.ShowDialog(caption, QStringLiteral("Вы действительно хотите удалить \"%1\"?").arg(name),
-                             IconQuestion, ButtonsYesCancel) != DialogResult::Yes)
+    if (!askDelete(caption, QStringLiteral("Вы действительно хотите удалить \"%1\"?").arg(name), device))
         return false;
     const QString file = settingsFileOf(device);
-    const QString pathIni = pathIniOf(file);
-    bool ok = isStrictlyInside(m_root, file);
-    int removed = 0;
-    for (const QString &f : {file, pathIni}) {
-        // A file already removed by hand counts as deleted, as long as one was there.
-        if (ok && (QFileInfo::exists(f) || QFileInfo(f).isSymLink())) {
-            ok = QFile::remove(f);
-            removed += ok ? 1 : 0;
-        }
+    QStringList present;
+    // A file already removed by hand counts as deleted, as long as one was there.
+    for (const QString &f : {file, pathIniOf(file)}) {
+        if (QFileInfo::exists(f) || QFileInfo(f).isSymLink())
+            present.append(f);
     }
-    if (!ok || removed == 0) {
+    const bool inside = isStrictlyInside(m_root, file);
+    const Discarded result = inside && !present.isEmpty() ? discard(present, caption) : Discarded::Failed;
+    if (result == Discarded::Cancelled)
+        return false;
+    if (result == Discarded::Failed) {
+        const bool nothing = inside && present.isEmpty();
         m_dialogs.message(caption,
                           QStringLiteral("Ошибка удаление конфигурация ") + name +
-                              (ok ? QStringLiteral("\nНа диске нет файлов устройства:\n") +
-                                        QDir::toNativeSeparators(QFileInfo(file).path())
-                                  : QString()),
+                              (nothing ? QStringLiteral("\nНа диске нет файлов устройства:\n") +
+                                             QDir::toNativeSeparators(QFileInfo(file).path())
+                                       : QString()),
                           IconError);
-        if (ok)
+        if (nothing)
             reload(); // the tree shows what the disk holds
         return false;
     }
@@ -517,20 +592,23 @@ bool ProjectEditor::deleteLevel(const QModelIndex &index)
                                    QStringLiteral("присоединения")};
     const QString word = words.at(m_tree.kind(index) - 1);
     const QString caption = QStringLiteral("Удаление ") + word;
-    if (m_dialogs.ShowDialog(caption, QStringLiteral("Вы действительно хотите удалить: \"%1\"?").arg(m_tree.text(index)),
-                             IconQuestion, ButtonsYesCancel) != DialogResult::Yes)
+    if (!askDelete(caption, QStringLiteral("Вы действительно хотите удалить: \"%1\"?").arg(m_tree.text(index)), index))
         return false;
     const QString folder = trimSlash(folderOf(index));
     // Only a level that holds no device may be without a folder: it exists in
     // the tree alone. Any other missing folder means the tree is stale.
-    if (!QFileInfo(folder).isDir() && !m_tree.devicesBelow(index).isEmpty()) {
+    const bool there = QFileInfo(folder).isDir();
+    if (!there && !m_tree.devicesBelow(index).isEmpty()) {
         m_dialogs.message(caption,
                           QStringLiteral("Ошибка удаления\nПапка не найдена:\n") + QDir::toNativeSeparators(folder),
                           IconError);
         reload();
         return false;
     }
-    if (!isStrictlyInside(m_root, folder) || !projectfiles::removeTree(folder) || QFileInfo::exists(folder)) {
+    const Discarded result = there ? discard({folder}, caption) : Discarded::Done;
+    if (result == Discarded::Cancelled)
+        return false;
+    if (result == Discarded::Failed || QFileInfo::exists(folder)) {
         m_dialogs.message(caption, QStringLiteral("Ошибка удаления"), IconError);
         return false;
     }

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 class DialogService;
 class Desktop;
 
@@ -42,6 +44,10 @@ public:
     // A folder the user already has is left as it is, even when empty.
     bool seedBaseConfigurations(const QString &shippedFolder);
     void setConfigurator(const QString &program) { m_configurator = program; }
+    // Asked before a device's files go: true when its settings file is open
+    // with unsaved changes in a running configurator.
+    using UnsavedCheck = std::function<bool(const QString &settingsFile)>;
+    void setUnsavedCheck(UnsavedCheck check) { m_unsaved = std::move(check); }
     const TOrderData &orderData() const { return m_order; }
 
     void ScanProjects(const QString &folder);
@@ -76,6 +82,10 @@ private:
     bool RenameFolder(const QModelIndex &index, const QString &oldText, const QString &newText);
     bool writeDeviceNames(const QString &file, const DevicePlaceNames &names);
     bool applyDeviceChange(const QModelIndex &device, DevicePlaceNames names, const QString &entry, bool orderCode);
+    enum class Discarded { Done, Cancelled, Failed };
+    QString deletionNote(const QModelIndex &index) const;
+    bool askDelete(const QString &caption, const QString &question, const QModelIndex &index);
+    Discarded discard(const QStringList &paths, const QString &caption);
     bool deleteAll();
     bool deleteDevice(const QModelIndex &device);
     bool deleteLevel(const QModelIndex &index);
@@ -92,6 +102,7 @@ private:
     QString m_root;
     QString m_base;
     QString m_configurator;
+    UnsavedCheck m_unsaved;
     ProjectTree m_tree;
     TOrderData m_order;
     bool m_newNode = false;

@@ -4,6 +4,7 @@
 #include "common/insidefolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -97,6 +98,24 @@ bool makeFolder(const QString &folder, const QString &root)
     if (!isStrictlyInside(root, folder) && QDir::cleanPath(folder) != QDir::cleanPath(root))
         return false;
     return QDir().mkpath(folder) && QFileInfo(folder).isDir();
+}
+
+FileCount countFiles(const QString &folder)
+{
+    FileCount count;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        ++count.files;
+        const QString in = file.dir().dirName();
+        if (in == QStringLiteral("Уставки") && file.fileName() != QLatin1String("Path.ini"))
+            ++count.settingsFiles;
+        else if (in == QStringLiteral("Осциллограммы") && file.suffix().compare(QLatin1String("cfg"), Qt::CaseInsensitive) == 0)
+            ++count.records;
+        else if (in == QStringLiteral("События"))
+            ++count.eventFiles;
+    }
+    return count;
 }
 
 } // namespace projectfiles

@@ -27,6 +27,18 @@ bool removeContents(const QString &folder);
 // first that is not and never touching root or anything outside it.
 void removeEmptyFolders(const QString &folder, const QString &root);
 
+// What a folder of the tree holds, for the question before it goes: settings
+// files (in "Уставки"), signal records (their ".cfg" in "Осциллограммы"),
+// event files (in "События") and files of any kind. Links are not followed.
+struct FileCount
+{
+    int settingsFiles = 0;
+    int records = 0;
+    int eventFiles = 0;
+    int files = 0;
+};
+FileCount countFiles(const QString &folder);
+
 // Creates folder and its missing parents when it lies inside root.
 bool makeFolder(const QString &folder, const QString &root);
 

@@ -14,6 +14,7 @@
 #include "common/operationhost.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -148,6 +149,16 @@ FlowResult SettingsFiles::SaveSettings(const SettingsFolders &folders)
     const QString path = m_config.SettingsFileName();
     if (path.isEmpty())
         return SaveSettingsAs(folders);
+    // The folder went away (the device was deleted in the project editor):
+    // said, and the user chooses where the configuration goes.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        m_dialogs.message(QStringLiteral("Сохранение файла"),
+                          QStringLiteral("Папка файла уставок больше не существует:\n") + QDir::toNativeSeparators(folder) +
+                              QStringLiteral("\nВыберите, куда сохранить конфигурацию."),
+                          IconWarning);
+        return SaveSettingsAs(folders);
+    }
     FlowResult result;
     result.path = path;
     result.done = m_config.WriteSettingsFile(path);

@@ -13,6 +13,7 @@ class TestSingleInstance : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void secondStartHandsOverItsCommandLine();
+    void questionsAreAnsweredNotOpened();
     void failedHandOverKeepsTheRunningCopysSocket_data();
     void failedHandOverKeepsTheRunningCopysSocket();
     void leftoverSocketIsReplaced();
@@ -37,6 +38,32 @@ void TestSingleInstance::secondStartHandsOverItsCommandLine()
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toStringList(), args);
     QVERIFY(!second.get()); // the later start ends
+}
+
+// Another program asks the running copy (Prodex asks VLM about a file): the
+// answer comes back and the question never arrives as a command line.
+void TestSingleInstance::questionsAreAnsweredNotOpened()
+{
+    const QString name = uniqueName();
+    QVERIFY(!SingleInstance::ask(name, {QStringLiteral("unsaved")}, 500).has_value()); // nobody runs
+    SingleInstance running(name);
+    QVERIFY(running.start({QStringLiteral("VLM")}));
+    QSignalSpy spy(&running, &SingleInstance::received);
+    QStringList asked;
+    running.setAnswer([&asked](const QStringList &question) {
+        asked = question;
+        return QStringLiteral("да");
+    });
+    const QStringList question{QStringLiteral("unsaved"), QStringLiteral("/tmp/Уставки/ТЗ-1.suz")};
+    std::future<std::optional<QString>> answer =
+        std::async(std::launch::async, [&] { return SingleInstance::ask(name, question, 10000); });
+    while (answer.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    const std::optional<QString> got = answer.get();
+    QVERIFY(got.has_value());
+    QCOMPARE(*got, QStringLiteral("да"));
+    QCOMPARE(asked, question);
+    QCOMPARE(spy.count(), 0);
 }
 
 void TestSingleInstance::failedHandOverKeepsTheRunningCopysSocket_data()

@@ -213,10 +213,13 @@ void TestDeviceWindow::pagesBuiltOncePerShow()
     const int menus = main->config().MenuCount();
     QVERIFY(menus >= 5);
     QCOMPARE(pages.pageBuilds() - before, 1);
+    int shown = 0; // a hidden page has no tab and is never opened
+    for (int m = 0; m < menus; ++m)
+        shown += main->config().menu(m).visible ? 1 : 0;
     for (int round = 0; round < 2; ++round)
         for (int m = 0; m < menus; ++m)
             pages.setActiveMenu(m);
-    QCOMPARE(pages.pageBuilds() - before, menus);
+    QCOMPARE(pages.pageBuilds() - before, shown);
     pages.setActiveMenu(1);
     TMenuPanel *row = pages.panel(RowRef{1, 0});
     QVERIFY(row);
@@ -225,7 +228,7 @@ void TestDeviceWindow::pagesBuiltOncePerShow()
     waitIdle();
     QCOMPARE(dialogs.lastText(), QStringLiteral("Данные успешно считаны"));
     QCOMPARE(pages.panel(RowRef{1, 0}), row); // the same widget, refreshed
-    QCOMPARE(pages.pageBuilds() - before, menus);
+    QCOMPARE(pages.pageBuilds() - before, shown);
 }
 
 QTEST_MAIN(TestDeviceWindow)

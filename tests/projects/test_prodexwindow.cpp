@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -103,13 +104,17 @@ void TestProdexWindow::insertDeviceThroughTheDialog()
 {
     QTreeView *view = m_window->treeView();
     view->setCurrentIndex(node({QStringLiteral("Север")}));
-    bool sawLetters = false, sawProposal = false;
+    bool sawLetters = false, sawProposal = false, prefixApart = false;
     onNextDeviceDialog([&](DeviceDialog *dialog) {
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Выбор устройства"));
         QCOMPARE(dialog->typeList()->count(), 1);
         QTest::mouseClick(dialog->yesButton(), Qt::LeftButton);
         onNextDeviceDialog([&](DeviceDialog *entry) {
             sawProposal = entry->numberField()->text() == QLatin1String("0000");
+            for (QLabel *label : entry->findChildren<QLabel *>()) {
+                if (label->text() == QLatin1String("XXXXXXXX"))
+                    prefixApart = !label->geometry().intersects(entry->numberField()->geometry());
+            }
             // Letters do not go in; the empty field is no number and the dialog comes again.
             entry->numberField()->clear();
             QTest::keyClicks(entry->numberField(), QStringLiteral("ab"));
@@ -129,6 +134,7 @@ void TestProdexWindow::insertDeviceThroughTheDialog()
     });
     m_window->action(QStringLiteral("Устройство"))->trigger();
     QVERIFY(sawProposal);
+    QVERIFY(prefixApart); // the serial number's prefix never covers its first digit
     QVERIFY(sawLetters);
     QCOMPARE(m_dialogs.last().text, QStringLiteral("Новая конфигурация успешно создана"));
     const QModelIndex device = node({QStringLiteral("Север"), kType + "-0007"});
@@ -151,6 +157,10 @@ void TestProdexWindow::renameInPlace()
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(m_editor->tree()->text(ps), QStringLiteral("ПС 2"));
     QCOMPARE(m_dialogs.last().text, QStringLiteral("Подстанция успешно переименована"));
+    // The status bar names the node as it is now.
+    auto *path = m_window->findChild<QLabel *>(QStringLiteral("NodePath"));
+    QVERIFY(path);
+    QVERIFY2(path->text().contains(QStringLiteral("ПС 2")), qPrintable(path->text()));
     QVERIFY(QFileInfo::exists(m_root + QStringLiteral("Север/ПС 2/РЗ-1-0001/Уставки/РЗ-1.suz")));
     QVERIFY(!m_editor->tree()->isEditable());
 }
@@ -220,7 +230,7 @@ void TestProdexWindow::menusFollowTheSelection()
     QCOMPARE(state(QStringLiteral("Изменить код заказа")), QStringLiteral("EV"));
     // The Delete key asks about the selected node ("Отмена" here: nothing goes).
     QTest::keyClick(view, Qt::Key_Delete);
-    QCOMPARE(m_dialogs.last().text, QStringLiteral("Вы действительно хотите удалить \"РЗ-1-0001\"?"));
+    QVERIFY(m_dialogs.last().text.startsWith(QStringLiteral("Вы действительно хотите удалить \"РЗ-1-0001\"?")));
     QVERIFY(node({QStringLiteral("Север"), QStringLiteral("ПС 1"), kType + "-0001"}).isValid());
     m_window->action(QStringLiteral("Свернуть все"))->trigger();
     QVERIFY(view->isExpanded(m_editor->tree()->rootIndex()));

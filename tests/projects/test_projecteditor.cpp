@@ -42,6 +42,8 @@ private Q_SLOTS:
     void deleteDeviceWhoseFileIsGone();
     void deleteLevelNeverFollowsLinks();
     void deleteAllKeepsRoot();
+    void deleteSaysWhatGoesAndUsesTheTrash();
+    void deleteWithoutATrashAsksFirst();
     void startConfiguratorGivesOneArgument();
     void openFolderOfDevice();
 
@@ -620,7 +622,7 @@ void TestProjectEditor::deleteLastDeviceRemovesEmptyParents()
     m_editor->reload();
     m_dialogs.answer({DialogResult::Yes, DialogResult::Yes, DialogResult::Yes}); // question, notice, question
     QVERIFY(m_editor->DeleteNode(node({QStringLiteral("А"), QStringLiteral("ПС"), QStringLiteral("Ввод"), kType + "-0001"})));
-    QCOMPARE(m_dialogs.shown().at(0).text, QStringLiteral("Вы действительно хотите удалить \"РЗ-1-0001\"?"));
+    QVERIFY(m_dialogs.shown().at(0).text.startsWith(QStringLiteral("Вы действительно хотите удалить \"РЗ-1-0001\"?")));
     QCOMPARE(m_dialogs.last().text, QStringLiteral("Конфигурация \"РЗ-1-0001\" успешно удалена"));
     QVERIFY(!QFileInfo::exists(m_root + QStringLiteral("А")));
     QVERIFY(QFileInfo(m_root).isDir());
@@ -678,6 +680,71 @@ void TestProjectEditor::deleteAllKeepsRoot()
     QCOMPARE(tree()->rowCount(tree()->rootIndex()), 0);
     QVERIFY(QFileInfo(m_root).isDir());
     QVERIFY(QDir(m_root).isEmpty());
+}
+
+// The question counts what goes with a level and names a device whose settings
+// a running configurator holds unsaved; the files go to the trash.
+void TestProjectEditor::deleteSaysWhatGoesAndUsesTheTrash()
+{
+    const QString first = makeDevice(m_root, {QStringLiteral("А"), QStringLiteral("ПС 1")}, kType + "-0001");
+    makeDevice(m_root, {QStringLiteral("А"), QStringLiteral("ПС 2")}, kType + "-0002");
+    QDir().mkpath(first + QStringLiteral("../Осциллограммы"));
+    QDir().mkpath(first + QStringLiteral("../События"));
+    writeBytes(first + QStringLiteral("../Осциллограммы/1.cfg"), "cfg");
+    writeBytes(first + QStringLiteral("../Осциллограммы/1.dat"), "dat");
+    writeBytes(first + QStringLiteral("../События/1.slg"), "slg");
+    m_editor->reload();
+    QStringList asked;
+    m_editor->setUnsavedCheck([&asked, first](const QString &file) {
+        asked.append(file);
+        return file.startsWith(first);
+    });
+
+    m_dialogs.answer(DialogResult::Cancel);
+    QVERIFY(!m_editor->DeleteNode(node({QStringLiteral("А")})));
+    const DialogRequest question = m_dialogs.shown().at(0);
+    QVERIFY2(question.text.startsWith(QStringLiteral("Вы действительно хотите удалить: \"А\"?")), qPrintable(question.text));
+    for (const QString &part : {QStringLiteral("устройств — 2"), QStringLiteral("файлов уставок — 2"),
+                                QStringLiteral("осциллограмм — 1"), QStringLiteral("файлов событий — 1"),
+                                QStringLiteral("всего файлов — 7"),
+                                QStringLiteral("не сохранены: РЗ-1-0001"), QStringLiteral("в корзину")})
+        QVERIFY2(question.text.contains(part), qPrintable(question.text));
+    QCOMPARE(question.icon, int(IconWarning));
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(QFileInfo::exists(first));
+    QVERIFY(m_desktop.trashed.isEmpty());
+
+    m_dialogs.clear();
+    m_dialogs.answer({DialogResult::Yes, DialogResult::Yes});
+    QVERIFY(m_editor->DeleteNode(node({QStringLiteral("А")})));
+    QCOMPARE(m_desktop.trashed, QStringList{m_root + QStringLiteral("А")});
+    QVERIFY(!QFileInfo::exists(m_root + QStringLiteral("А")));
+    QCOMPARE(m_dialogs.last().text, QStringLiteral("Все папки и файлы объекта успешно удалены"));
+}
+
+// Where the desktop has no trash, the files are deleted for good only after
+// the user has said so; "Отмена" keeps them and the node.
+void TestProjectEditor::deleteWithoutATrashAsksFirst()
+{
+    const QString folder = makeDevice(m_root, {QStringLiteral("А")}, kType + "-0001");
+    QDir().mkpath(folder + QStringLiteral("../События"));
+    writeBytes(folder + QStringLiteral("../События/1.slg"), "slg");
+    m_editor->reload();
+    m_desktop.trashWorks = false;
+    m_dialogs.answer({DialogResult::Yes, DialogResult::Cancel});
+    QVERIFY(!m_editor->DeleteNode(node({QStringLiteral("А"), kType + "-0001"})));
+    QVERIFY2(m_dialogs.shown().at(0).text.contains(QStringLiteral("останутся в его папке")),
+             qPrintable(m_dialogs.shown().at(0).text));
+    QVERIFY(m_dialogs.last().text.startsWith(QStringLiteral("Корзина недоступна")));
+    QVERIFY(QFileInfo::exists(folder + kType + ".suz"));
+    QVERIFY(node({QStringLiteral("А"), kType + "-0001"}).isValid());
+
+    m_dialogs.clear();
+    m_dialogs.answer({DialogResult::Yes, DialogResult::Yes, DialogResult::Yes});
+    QVERIFY(m_editor->DeleteNode(node({QStringLiteral("А"), kType + "-0001"})));
+    QVERIFY(!QFileInfo::exists(folder + kType + ".suz"));
+    QVERIFY(QFileInfo::exists(QDir::cleanPath(folder + QStringLiteral("../События/1.slg"))));
+    QCOMPARE(m_dialogs.shown().size(), 3); // the question, "Корзина недоступна" once for both files, the notice
 }
 
 void TestProjectEditor::startConfiguratorGivesOneArgument()

@@ -290,7 +290,9 @@ void TestFiles::saveFailureIsReported()
     Bench b;
     QVERIFY(b.files.LoadSettingsFile(b.folders, b.copyDemo(QStringLiteral("d.xml"))).done);
     b.config.userEditText(find(b.config, QStringLiteral("Версия ПО")), QStringLiteral("2.0"));
-    const QString bad = b.path(QStringLiteral("no/such/folder/a.suz"));
+    // A folder stands where the file would go: the write fails.
+    const QString bad = b.path(QStringLiteral("blocked/a.suz"));
+    QVERIFY(QDir().mkpath(bad + QStringLiteral("/x")));
     b.config.setSettingsFileName(bad);
     QVERIFY(!b.files.SaveSettings(b.folders).done);
     QCOMPARE(b.dialogs.last().text, QStringLiteral("Не удалось сохранить или создать файл\n") + bad);

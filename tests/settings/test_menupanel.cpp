@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 class TestMenuPanel : public QObject
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void phaseListsMirrorTheModel();
     void readOnlyRowsAreDisabled();
     void wideningKeepsThePositions();
+    void valueBoxesHoldTheirTexts();
 
 private:
     RowRef first(TLineType type, int phases = 0) const;
@@ -250,6 +252,34 @@ void TestMenuPanel::wideningKeepsThePositions()
     row.resize(1200, row.rowHeight());
     QCOMPARE(row.editor()->pos(), QPoint(450, 7));
     QCOMPARE(row.rangeLabel()->pos(), QPoint(620, 10));
+}
+
+// Every choice of the demo's lists ("Три ТТ и ТТНП" among them) fits the
+// list's text field and the current-value box, in the font the row shows.
+void TestMenuPanel::valueBoxesHoldTheirTexts()
+{
+    int lists = 0;
+    for (int m = 0; m < config.MenuCount(); ++m) {
+        for (int r = 0; r < config.menu(m).rows.size(); ++r) {
+            TMenuPanel row(config, RowRef{m, r});
+            QComboBox *list = row.list();
+            if (!list || !row.currentBox())
+                continue;
+            ++lists;
+            QStyleOptionComboBox option;
+            option.initFrom(list);
+            const int field =
+                list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list).width();
+            const int box = row.currentBox()->contentsRect().width() - 4;
+            for (const QString &entry : config.row(m, r).list(0).entryLabels()) {
+                const int text = list->fontMetrics().horizontalAdvance(entry);
+                QVERIFY2(text <= field, qPrintable(QStringLiteral("%1: %2 > %3").arg(entry).arg(text).arg(field)));
+                QVERIFY2(text <= box, qPrintable(QStringLiteral("%1: %2 > %3").arg(entry).arg(text).arg(box)));
+            }
+            QVERIFY(row.currentBox()->geometry().right() < list->x()); // the columns stay apart
+        }
+    }
+    QVERIFY(lists > 0);
 }
 
 QTEST_MAIN(TestMenuPanel)

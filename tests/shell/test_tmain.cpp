@@ -63,6 +63,7 @@ private Q_SLOTS:
     void saveOntoAFileThatCannotBeWritten();
     void focusedEditorIsCommittedBeforeSaving();
     void titleMarksUnsavedChanges();
+    void folderOfTheOpenFileGoes();
     void shortcutsInTheMenus();
     void closeAsksAboutChanges();
     void closeWithRequestPendingStillOffersToSave();
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void failedLinksMayBeSavedButNotWritten();
     void wheelNeverChangesADropDown();
     void activePageByPosition();
+    void everyPageStaysReachable();
     void controlsLockAndProgress();
     void manualsOpenTheirOwnFiles();
     void messagesStayReadable();
@@ -305,7 +307,9 @@ void TestTMain::saveOntoAFileThatCannotBeWritten()
     QVERIFY(QDir().mkpath(folder));
     chooser->answer(folder + QStringLiteral("/a.suz"));
     main->SaveSettingsAs();
-    QVERIFY(QDir(folder).removeRecursively());
+    // A folder in the file's place: the write fails.
+    QVERIFY(QFile::remove(folder + QStringLiteral("/a.suz")));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("/a.suz/x")));
     dialogs->clear();
     main->SaveSettings();
     QCOMPARE(dialogs->shown().size(), 1);
@@ -348,6 +352,47 @@ void TestTMain::titleMarksUnsavedChanges()
     chooser->answer(work->path() + QStringLiteral("/edited.suz"));
     main->SaveSettingsAs();
     QVERIFY2(!main->windowTitle().startsWith(QLatin1Char('*')), qPrintable(main->windowTitle()));
+}
+
+// The project editor deletes the device whose settings are open with changes:
+// it learns of the changes first; then the window says the folder is gone, and
+// "Сохранить" asks where to instead of writing into a folder made anew.
+void TestTMain::folderOfTheOpenFileGoes()
+{
+    const QString folder = work->path() + QStringLiteral("/РЗ-1-0001/Уставки");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/demo.suz");
+    QVERIFY(QFile::copy(demoPath(), path));
+    make();
+    QVERIFY(main->LoadSettingsFile(path));
+    QVERIFY(!main->holdsUnsavedChanges(path));
+    const RowRef ref = firstEditableFloat();
+    main->config().userEditText(ref, QStringLiteral("99999"));
+    main->config().userLeaveEditor(ref);
+    QVERIFY(main->holdsUnsavedChanges(folder + QStringLiteral("/../Уставки/demo.suz")));
+    QVERIFY(!main->holdsUnsavedChanges(demoPath()));
+    // Saved there under its name: the next "Сохранить" goes there without a question.
+    dialogs->answer(DialogResult::Yes); // overwrite
+    chooser->answer(path);
+    main->SaveSettingsAs();
+    QVERIFY(!main->holdsUnsavedChanges(path));
+    main->config().userEditText(ref, QStringLiteral("-99999"));
+    main->config().userLeaveEditor(ref);
+    QVERIFY(main->holdsUnsavedChanges(path));
+
+    dialogs->clear();
+    QVERIFY(QDir(work->path() + QStringLiteral("/РЗ-1-0001")).removeRecursively());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialogs->shown().isEmpty() &&
+                                 dialogs->last().text.startsWith(QStringLiteral("Папка открытого файла уставок удалена")),
+                             10000);
+    QTest::qWait(1200); // said once
+    QCOMPARE(dialogs->shown().size(), 1);
+    chooser->cancel();
+    main->SaveSettings();
+    QVERIFY(dialogs->last().text.startsWith(QStringLiteral("Папка файла уставок больше не существует")));
+    QCOMPARE(chooser->requests().size(), 2);
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(main->windowTitle().startsWith(QLatin1Char('*')));
 }
 
 void TestTMain::shortcutsInTheMenus()
@@ -498,13 +543,97 @@ void TestTMain::activePageByPosition()
     // Hide the second page: the tabs after it change their numbers and places.
     config.ShowMenu(1, false);
     QTabBar *tabs = main->pages()->tabBar();
-    const int last = config.MenuCount() - 1;
+    int last = config.MenuCount() - 1;
+    while (!config.menu(last).visible)
+        --last;
+    QVERIFY(last > 1);
     for (int tab = 0; tab < tabs->count(); ++tab) {
         if (tabs->tabData(tab).toInt() == last)
             tabs->setCurrentIndex(tab);
     }
     QCOMPARE(main->pages()->activeMenu(), last);
     QCOMPARE(main->pages()->activeTitle(), config.menu(last).caption + QLatin1Char(' ') + config.menu(last).hint);
+}
+
+// Pages switched back and forth with some tabs hidden (the last among them):
+// every shown page is still reached by the keyboard and by a click where its
+// tab is drawn, and the strip never leaves its left part empty.
+void TestTMain::everyPageStaysReachable()
+{
+    openDemo();
+    Configuration &config = main->config();
+    main->resize(640, 400);
+    main->show();
+    main->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    config.ShowMenu(1, false);
+    config.ShowMenu(config.MenuCount() - 1, false);
+    QList<int> shown;
+    for (int m = 0; m < config.MenuCount(); ++m) {
+        if (config.menu(m).visible)
+            shown.append(m);
+    }
+    QVERIFY(shown.size() >= 5);
+    MenuPages *pages = main->pages();
+    for (int round = 0; round < 2; ++round) {
+        for (int m : shown)
+            pages->setActiveMenu(m);
+        for (auto m = shown.crbegin(); m != shown.crend(); ++m)
+            pages->setActiveMenu(*m);
+    }
+    pages->setActiveMenu(shown.at(shown.size() / 2));
+
+    for (const QKeyCombination next : {QKeyCombination(Qt::CTRL, Qt::Key_PageDown), QKeyCombination(Qt::CTRL, Qt::Key_Tab)}) {
+        pages->setActiveMenu(shown.first());
+        for (int i = 1; i < shown.size(); ++i) {
+            QTest::keyClick(main.get(), next.key(), next.keyboardModifiers());
+            QCOMPARE(pages->activeMenu(), shown.at(i));
+        }
+    }
+    for (const QKeyCombination previous : {QKeyCombination(Qt::CTRL, Qt::Key_PageUp), QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Backtab)}) {
+        pages->setActiveMenu(shown.last());
+        for (int i = shown.size() - 2; i >= 0; --i) {
+            QTest::keyClick(main.get(), previous.key(), previous.keyboardModifiers());
+            QCOMPARE(pages->activeMenu(), shown.at(i));
+        }
+    }
+
+    QTabBar *tabs = pages->tabBar();
+    const auto strip = [tabs] {
+        QRect area = tabs->rect();
+        for (QToolButton *arrow : tabs->findChildren<QToolButton *>()) {
+            if (arrow->isVisible())
+                area.setRight(qMin(area.right(), arrow->x() - 1));
+        }
+        return area;
+    };
+    const auto arrow = [tabs](Qt::ArrowType type) {
+        for (QToolButton *button : tabs->findChildren<QToolButton *>()) {
+            if (button->isVisible() && button->arrowType() == type)
+                return button;
+        }
+        return static_cast<QToolButton *>(nullptr);
+    };
+    for (int m : shown) {
+        const auto tabOf = [tabs, m] {
+            for (int tab = 0; tab < tabs->count(); ++tab) {
+                if (tabs->isTabVisible(tab) && tabs->tabData(tab).toInt() == m)
+                    return tab;
+            }
+            return -1;
+        };
+        QVERIFY(tabOf() >= 0);
+        for (int i = 0; i < 50 && !strip().contains(tabs->tabRect(tabOf())); ++i) {
+            QToolButton *button = arrow(tabs->tabRect(tabOf()).left() < 0 ? Qt::LeftArrow : Qt::RightArrow);
+            QVERIFY(button && button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QVERIFY2(strip().contains(tabs->tabRect(tabOf())), qPrintable(config.menu(m).caption));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tabOf()).center());
+        QCOMPARE(pages->activeMenu(), m);
+        if (m != shown.first())
+            QVERIFY2(tabs->tabAt(QPoint(3, tabs->height() / 2)) >= 0, qPrintable(config.menu(m).caption));
+    }
 }
 
 void TestTMain::controlsLockAndProgress()

@@ -34,6 +34,10 @@ int main(int argc, char *argv[])
     ProjectEditor editor(resolveWorkFolder(), dialogs, desktop, chooser);
     editor.seedBaseConfigurations(baseConfigurationsFolder());
     editor.setConfigurator(QApplication::applicationDirPath() + QStringLiteral("/VLM"));
+    editor.setUnsavedCheck([](const QString &file) {
+        return SingleInstance::ask(SingleInstance::nameFor(QStringLiteral("VLM")), SingleInstance::unsavedQuestion(file)) ==
+               QStringLiteral("1");
+    });
     editor.reload();
 
     ProjectWindow window(editor, dialogs, desktop);

@@ -72,6 +72,12 @@ int main(int argc, char *argv[])
     chooser.setParent(&window);
     (new DeviceWindows(window, messages))->setSoundPlayer(&sound);
     QObject::connect(&instance, &SingleInstance::received, &window, &TMain::receiveCommandLine);
+    instance.setAnswer([&window](const QStringList &question) {
+        return question.size() == 2 && question == SingleInstance::unsavedQuestion(question.at(1)) &&
+                       window.holdsUnsavedChanges(question.at(1))
+                   ? QStringLiteral("1")
+                   : QString();
+    });
     window.show();
     return app.exec();
 }

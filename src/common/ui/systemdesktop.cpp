@@ -1,6 +1,7 @@
 #include "common/ui/systemdesktop.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QProcess>
 #include <QUrl>
 
@@ -12,4 +13,9 @@ bool SystemDesktop::openPath(const QString &path)
 bool SystemDesktop::startProgram(const QString &program, const QStringList &arguments)
 {
     return QProcess::startDetached(program, arguments);
+}
+
+bool SystemDesktop::moveToTrash(const QString &path)
+{
+    return QFile::moveToTrash(path);
 }

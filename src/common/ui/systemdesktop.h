@@ -7,4 +7,5 @@ class SystemDesktop : public Desktop
 public:
     bool openPath(const QString &path) override;
     bool startProgram(const QString &program, const QStringList &arguments) override;
+    bool moveToTrash(const QString &path) override;
 };

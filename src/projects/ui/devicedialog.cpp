@@ -74,7 +74,10 @@ DeviceDialog::DeviceDialog(const QString &type, const QString &number, int mode,
     m_number = new QLineEdit(number, this);
     m_number->setFont(fonts::points(fonts::Family::Arial, 10, true));
     m_number->setMaxLength(4);
-    m_number->setGeometry(101, 100, 37, 20);
+    // The field starts where the prefix ends and holds four digits, whatever the font.
+    const QFontMetrics digits(m_number->font());
+    m_number->setGeometry(mask->geometry().right() + 3, 100,
+                          qMax(37, digits.horizontalAdvance(QStringLiteral("0000")) + 12), qMax(20, digits.height() + 6));
     m_number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), this));
     m_number->selectAll();
     QLabel *orderLabel = label(this, QStringLiteral("Код заказа:"), 25, 135, font());

@@ -89,9 +89,12 @@ ProjectWindow::ProjectWindow(ProjectEditor &editor, DialogService &dialogs, Desk
     m_view->installEventFilter(this);
     setCentralWidget(m_view);
 
+    // The selected node's path, as wide as the bar allows (the full path in its tool tip).
     m_status = new QLabel(this);
-    m_status->setFixedWidth(300);
-    statusBar()->addWidget(m_status);
+    m_status->setObjectName(QStringLiteral("NodePath"));
+    m_status->setMinimumWidth(300);
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(m_status, 1);
 
     buildMenus();
     resize(600, 400);
@@ -122,6 +125,10 @@ ProjectWindow::ProjectWindow(ProjectEditor &editor, DialogService &dialogs, Desk
     connect(&editor, &ProjectEditor::expandRequested, m_view, &QTreeView::expand);
     connect(&editor, &ProjectEditor::expandAllRequested, m_view, &QTreeView::expandAll);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &ProjectWindow::updateActions);
+    // A rename or a refresh changes the names the status bar shows.
+    connect(tree, &QAbstractItemModel::dataChanged, this, &ProjectWindow::updateActions);
+    connect(tree, &QAbstractItemModel::modelReset, this, &ProjectWindow::updateActions);
+    connect(tree, &QAbstractItemModel::layoutChanged, this, &ProjectWindow::updateActions);
     connect(m_view, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         if (m_editor.tree()->kind(index) == KindDevice && m_view->viewport()->cursor().shape() == Qt::PointingHandCursor)
             m_editor.StartConfigurator(index);
@@ -200,7 +207,9 @@ void ProjectWindow::updateActions()
     QAction *rewrite = action(QStringLiteral("Исправить Path.ini"));
     rewrite->setVisible(kind == KindDevice);
     rewrite->setEnabled(!m_editor.tree()->pathIniNote(selected()).isEmpty());
-    m_status->setText(m_editor.tree()->NodePath(selected()));
+    const QString path = m_editor.tree()->NodePath(selected());
+    m_status->setText(path);
+    m_status->setToolTip(path);
 }
 
 bool ProjectWindow::overDevice(const QPoint &pos) const

@@ -71,7 +71,7 @@ protected:
     {
         QStylePainter painter(this);
         for (int i = 0; i < count(); ++i) {
-            if (!isTabVisible(i) || !tabRect(i).intersects(event->rect()))
+            if (!tabRect(i).intersects(event->rect()))
                 continue;
             QStyleOptionTab option;
             initStyleOption(&option, i);
@@ -155,8 +155,8 @@ void MenuPages::rebuild()
 {
     const int keep = activeMenu();
     const QSignalBlocker block(m_tabs);
-    while (m_tabs->count() > m_config.MenuCount())
-        m_tabs->removeTab(m_tabs->count() - 1);
+    while (m_tabs->count() > 0)
+        m_tabs->removeTab(0);
     for (Page &page : m_pages) {
         if (!page.scroll)
             continue;
@@ -165,11 +165,8 @@ void MenuPages::rebuild()
         page.scroll->deleteLater(); // a row may be the one whose edit led here
     }
     m_pages = QList<Page>(m_config.MenuCount());
-    for (int m = 0; m < m_config.MenuCount(); ++m) {
-        if (m == m_tabs->count())
-            m_tabs->setTabData(m_tabs->addTab(m_config.menu(m).caption), m);
+    for (int m = 0; m < m_config.MenuCount(); ++m)
         updateTab(m);
-    }
     int start = keep >= 0 && keep < m_pages.size() ? keep : -1;
     for (int m = 0; start < 0 && m < m_pages.size(); ++m) {
         if (m_config.menu(m).visible)
@@ -218,21 +215,43 @@ bool MenuPages::build(int menu)
     return true;
 }
 
-// Tab n shows menu n: tabs are hidden, never taken out of the order.
-int MenuPages::tabOfMenu(int menu) const
+// The tabs keep the menus' order: the first tab whose menu is not before menu.
+int MenuPages::tabPlace(int menu) const
 {
-    return menu >= 0 && menu < m_tabs->count() ? menu : -1;
+    int low = 0, high = m_tabs->count();
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (m_tabs->tabData(middle).toInt() < menu)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
 }
 
+int MenuPages::tabOfMenu(int menu) const
+{
+    const int tab = tabPlace(menu);
+    return tab < m_tabs->count() && m_tabs->tabData(tab).toInt() == menu ? tab : -1;
+}
+
+// A hidden page has no tab at all: QTabBar would count a hidden tab's old
+// place when it scrolls, leaving the strip half empty and tabs out of reach.
 void MenuPages::updateTab(int menu)
 {
-    const int tab = tabOfMenu(menu);
-    if (tab < 0)
-        return;
     const SettingsMenu &data = m_config.menu(menu);
+    int tab = tabOfMenu(menu);
+    if (!data.visible) {
+        if (tab >= 0)
+            m_tabs->removeTab(tab);
+        return;
+    }
+    if (tab < 0) {
+        tab = m_tabs->insertTab(tabPlace(menu), data.caption);
+        m_tabs->setTabData(tab, menu);
+    }
     m_tabs->setTabText(tab, data.caption);
     m_tabs->setTabToolTip(tab, data.hint);
-    m_tabs->setTabVisible(tab, data.visible);
     if (menu == activeMenu())
         Q_EMIT activeMenuChanged(menu);
 }
@@ -251,6 +270,11 @@ void MenuPages::layoutMenu(int menu)
         return;
     const Page &page = m_pages.at(menu);
     const int width = qMax(page.content->width(), page.scroll->viewport()->width());
+    int valueWidth = 0;
+    for (int r = 0; r < page.panels.size(); ++r) {
+        if (m_config.row(menu, r).visible)
+            valueWidth = qMax(valueWidth, page.panels.at(r)->valueWidthNeeded());
+    }
     int top = 3;
     for (int r = 0; r < page.panels.size(); ++r) {
         TMenuPanel *row = page.panels.at(r);
@@ -259,6 +283,7 @@ void MenuPages::layoutMenu(int menu)
         if (!visible)
             continue;
         row->setGeometry(3, top, width - 8, row->rowHeight());
+        row->setValueWidth(valueWidth);
         top += row->rowHeight() + 2;
     }
     page.content->setMinimumHeight(top + 3);

@@ -2,7 +2,8 @@
 // The page control of the main window: one page per device menu with its
 // rows, the program-drawn tabs, and the header strip with the column captions.
 // A tab knows its menu by position in the configuration, never by the
-// number in its caption, which changes as tabs are hidden.
+// number in its caption, which changes as pages are hidden. A hidden page has
+// no tab: the strip holds the shown pages only.
 //
 // A page's rows are built when the page is shown (or a row of it is asked
 // for), and then updated in place as values change. A change of the menus
@@ -53,6 +54,7 @@ private:
     void refreshMenu(int menu);
     void updateTab(int menu);
     int tabOfMenu(int menu) const;
+    int tabPlace(int menu) const;
 
     Configuration &m_config;
     MenuTabBar *m_tabs;

@@ -12,12 +12,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QStyleOptionComboBox>
 
 namespace {
 
 // Geometry of a row, in pixels inside the panel.
 constexpr int kEditorLeft = 450;
-constexpr int kEditorWidth = 120;
+constexpr int kEditorWidth = 120;      // the narrowest value box
+constexpr int kWidestValue = 165;      // a wider box would run into the next column
 constexpr int kCurrentLeft = 270;
 constexpr int kLineHeight = 38;
 constexpr int kBitsHeight = 48;
@@ -320,7 +322,51 @@ void TMenuPanel::refresh()
     refreshLists(row);
     if (m_type == Fbitfield)
         refreshBits(row);
+    applyValueWidth();
     m_refreshing = false;
+}
+
+int TMenuPanel::valueWidthNeeded() const
+{
+    const SettingRow &row = m_config.row(m_ref);
+    const QFontMetrics metrics(font());
+    int text = 0;
+    for (int p = 0; p < 3; ++p) {
+        if (m_current[p])
+            text = qMax(text, metrics.horizontalAdvance(row.currentValue[p]));
+        if (!m_lists[p])
+            continue;
+        for (const QString &entry : row.list(p).entryLabels())
+            text = qMax(text, metrics.horizontalAdvance(entry));
+    }
+    int needed = text + 12; // an edit box's frame and margins
+    if (m_lists[0]) {
+        QStyleOptionComboBox option;
+        option.initFrom(m_lists[0]);
+        needed = qMax(needed, m_lists[0]->style()
+                                  ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text, kBoxHeight), m_lists[0])
+                                  .width());
+    }
+    return qBound(kEditorWidth, needed, kWidestValue);
+}
+
+void TMenuPanel::setValueWidth(int width)
+{
+    m_pageValueWidth = width;
+    applyValueWidth();
+}
+
+void TMenuPanel::applyValueWidth()
+{
+    const int width = qMax(m_pageValueWidth, valueWidthNeeded());
+    for (int p = 0; p < 3; ++p) {
+        for (QWidget *box : {static_cast<QWidget *>(m_current[p]), static_cast<QWidget *>(m_lists[p])}) {
+            if (box)
+                box->resize(width, box->height());
+        }
+    }
+    if (m_editor)
+        m_editor->resize(width, m_editor->height());
 }
 
 void TMenuPanel::refreshLists(const SettingRow &row)

@@ -52,6 +52,12 @@ public:
     QLabel *rangeLabel() const { return m_range; }
     QLineEdit *currentBox(int phase = 0) const { return m_current[phase]; }
 
+    // The width its value boxes and lists need to show their longest text,
+    // kept between the narrowest box and what still clears the next column.
+    int valueWidthNeeded() const;
+    // The page gives all its rows one width, the widest they need.
+    void setValueWidth(int width);
+
     // The row's context menu: "Вернуть считанное значение", "Значение по умолчанию".
     QMenu *createRevertMenu();
 
@@ -73,12 +79,14 @@ private:
     void editText(const QString &text);
     void editorReturn();
     void toggleBox(int box);
+    void applyValueWidth();
 
     Configuration &m_config;
     RowRef m_ref;
     TLineType m_type;
     std::function<void(bool)> m_dropDown;
     bool m_refreshing = false;
+    int m_pageValueWidth = 0;
 
     QLabel *m_number = nullptr;
     QLabel *m_name = nullptr;

@@ -116,6 +116,8 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
     connect(&m_config, &Configuration::inputRefused, this, [this](RowRef, const QString &message) {
         m_messages->add(QStringLiteral("Ввод значения"), message, IconWarning);
     });
+    // New menus (a device read, a close) are no longer the file's; a load names it again after.
+    connect(&m_config, &Configuration::pagesChanged, this, [this] { m_configFile.clear(); });
     connect(&m_config, &Configuration::pagesShownChanged, m_pages, &QWidget::setVisible);
     connect(&m_config, &Configuration::pagesShownChanged, m_start, [this](bool shown) { m_start->setVisible(!shown); });
     connect(m_pages, &MenuPages::activeMenuChanged, this, [this] {
@@ -126,18 +128,16 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
     qApp->installEventFilter(this);
     // Pages turn from the keyboard too.
     const auto turn = [this](int step) {
-        QTabBar *tabs = m_pages->tabBar();
-        for (int tab = tabs->currentIndex() + step; tab >= 0 && tab < tabs->count(); tab += step) {
-            if (tabs->isTabVisible(tab)) {
-                tabs->setCurrentIndex(tab);
-                return;
-            }
-        }
+        QTabBar *tabs = m_pages->tabBar(); // shown pages only
+        const int tab = tabs->currentIndex() + step;
+        if (tab >= 0 && tab < tabs->count())
+            tabs->setCurrentIndex(tab);
     };
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this), &QShortcut::activated, this,
-            [turn] { turn(1); });
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this), &QShortcut::activated, this,
-            [turn] { turn(-1); });
+    for (const QKeyCombination key : {QKeyCombination(Qt::CTRL, Qt::Key_PageDown), QKeyCombination(Qt::CTRL, Qt::Key_Tab)})
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [turn] { turn(1); });
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::CTRL, Qt::Key_PageUp), QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Backtab)})
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [turn] { turn(-1); });
 
     // The start action runs on the first tick, when every window exists.
     connect(&m_timerSys, &QTimer::timeout, this, &TMain::timerSysTick);
@@ -494,6 +494,7 @@ void TMain::rememberFile(const FlowResult &result)
     applyResult(result);
     if (!result.done || result.path.isEmpty())
         return;
+    m_configFile = result.path;
     m_recent.add(result.path);
     m_start->setRecentFiles(m_recent.files());
 }
@@ -560,6 +561,13 @@ void TMain::commitFocusedEditor()
 
 // ---- Start actions and handed-over command lines.
 
+bool TMain::holdsUnsavedChanges(const QString &settingsFile) const
+{
+    return m_config.isOpen() && m_config.ConfigModified() && !m_configFile.isEmpty() &&
+           QDir::cleanPath(QFileInfo(m_configFile).absoluteFilePath()) ==
+               QDir::cleanPath(QFileInfo(settingsFile).absoluteFilePath());
+}
+
 void TMain::timerSysTick()
 {
     if (m_timerSys.interval() != kSysPeriodMs)
@@ -567,7 +575,26 @@ void TMain::timerSysTick()
     runQueuedStart();
     m_clock->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy  hh:mm:ss ")));
     m_gate.systemTick();
+    checkOpenFolder();
     Q_EMIT systemTick();
+}
+
+// The folder of the open settings file was removed (the device was deleted in
+// the project editor): said once, while nothing else runs; saving then asks where to.
+void TMain::checkOpenFolder()
+{
+    const QString folder = m_config.isOpen() && !m_configFile.isEmpty() ? QFileInfo(m_configFile).absolutePath() : QString();
+    if (folder.isEmpty() || QFileInfo(folder).isDir()) {
+        m_goneFolder.clear();
+        return;
+    }
+    if (m_goneFolder == folder || !isIdle())
+        return;
+    m_goneFolder = folder;
+    m_dialogs.message(QStringLiteral("Файл уставок"),
+                      QStringLiteral("Папка открытого файла уставок удалена:\n") + QDir::toNativeSeparators(folder) +
+                          QStringLiteral("\nПри сохранении будет предложено выбрать другое место."),
+                      IconWarning);
 }
 
 void TMain::runQueuedStart()

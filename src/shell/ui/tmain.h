@@ -89,6 +89,8 @@ public:
     // Nothing running or outstanding and no dialog open: the start action and
     // a handed-over file may run.
     bool isIdle() const;
+    // True when the configuration from this settings file has unsaved changes.
+    bool holdsUnsavedChanges(const QString &settingsFile) const;
 
     // The commands, as the menus and buttons run them.
     void OpenSettingsFile();
@@ -126,6 +128,7 @@ private:
     void createStatusBar();
     QAction *action(const char *name, const QString &text, void (TMain::*slot)(), const QKeySequence &keys = {});
     void buildManualsMenu();
+    void checkOpenFolder();
     void timerSysTick();
     void runStartAction(const StartRequest &request);
     void runQueuedStart();
@@ -149,6 +152,8 @@ private:
     SettingsFiles m_files;
     RecentFiles m_recent;
 
+    QString m_configFile; // the file the configuration was last loaded from or saved to
+    QString m_goneFolder; // its folder, already reported gone
     QString m_workFolder;
     QString m_programFolder;
     QString m_dataFolder;
