@@ -389,7 +389,7 @@ bool Configuration::LoadDescription(const XmlDocument &document, LoadMode mode)
     m_loadError.clear();
     m_loadMode = mode;
     if (mode != Reread)
-        setPagesShown(false);
+        setCompleteState(false);
     const bool quietBefore = m_quiet;
     m_quiet = true;
     DescriptionReader reader(*this);

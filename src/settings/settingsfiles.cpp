@@ -135,8 +135,7 @@ FlowResult SettingsFiles::LoadSettingsFile(const SettingsFolders &folders, const
     } else {
         m_dialogs.message(kOpenError, load.error, IconError);
     }
-    m_config.setPagesShown(true);
-    m_config.setWindowTitle(m_config.DeviceName() + QStringLiteral(" - ") + path);
+    m_config.setComplete(path);
     result.done = true;
     const QString moved = movedDataFolder(path);
     if (!moved.isEmpty())

@@ -12,6 +12,8 @@ QStringList familiesOf(Family family)
     case Family::ArialNarrow:
         return {QStringLiteral("Arial Narrow"), QStringLiteral("Liberation Sans Narrow"),
                 QStringLiteral("DejaVu Sans Condensed")};
+    case Family::Mono:
+        return {QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")};
     case Family::SansSerif:
         return {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
     case Family::Arial:
@@ -24,6 +26,8 @@ QFont of(Family family, bool bold)
 {
     QFont font;
     font.setFamilies(familiesOf(family));
+    if (family == Family::Mono)
+        font.setStyleHint(QFont::TypeWriter);
     font.setBold(bold);
     return font;
 }

@@ -10,6 +10,7 @@ enum class Family {
     Arial,
     ArialNarrow,
     SansSerif, // "Microsoft Sans Serif", the settings rows
+    Mono,      // "Courier New", lines that keep their columns
 };
 
 // A font of the family, its size in pixels.

@@ -130,7 +130,7 @@ MenuPages::MenuPages(Configuration &config, QWidget *parent)
         Q_EMIT activeMenuChanged(menu);
     });
     connect(&m_config, &Configuration::pagesChanged, this, &MenuPages::rebuild);
-    connect(&m_config, &Configuration::pagesShownChanged, this, [this](bool shown) {
+    connect(&m_config, &Configuration::completeChanged, this, [this](bool shown) {
         if (shown)
             showActive();
     });
@@ -183,7 +183,7 @@ void MenuPages::rebuild()
 void MenuPages::showActive()
 {
     const int menu = activeMenu();
-    if (m_config.pagesShown() && build(menu))
+    if (m_config.isComplete() && build(menu))
         m_stack->setCurrentWidget(m_pages.at(menu).scroll);
 }
 

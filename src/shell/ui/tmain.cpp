@@ -82,14 +82,14 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
     m_dataFolder = loadDataFolder(m_workFolder);
 
     m_pages = new MenuPages(m_config, this);
-    m_pages->setVisible(m_config.pagesShown());
+    m_pages->setVisible(m_config.isComplete());
     auto *centre = new QWidget(this);
     auto *layout = new QVBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages, 1);
     // Without a configuration the window says what to do instead of showing grey.
     m_start = new StartPage(centre);
-    m_start->setVisible(!m_config.pagesShown());
+    m_start->setVisible(!m_config.isComplete());
     m_start->setRecentFiles(m_recent.files());
     layout->addWidget(m_start, 1);
     setCentralWidget(centre);
@@ -108,7 +108,8 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
         m_progress->setMaximum(qMax(1, maximum));
         m_progress->setValue(qMin(position, qMax(1, maximum)));
     });
-    connect(&m_config, &Configuration::windowTitleChanged, this, &TMain::updateTitle);
+    connect(&m_config, &Configuration::completeChanged, this, &TMain::updateTitle);
+    connect(&m_config, &Configuration::sourceFileChanged, this, &TMain::updateTitle);
     connect(&m_config, &Configuration::modifiedChanged, this, &TMain::updateTitle);
     // Every message shown stays readable in the status bar after its dialog has gone.
     connect(m_messages, &MessageLog::added, this,
@@ -118,8 +119,8 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
     });
     // New menus (a device read, a close) are no longer the file's; a load names it again after.
     connect(&m_config, &Configuration::pagesChanged, this, [this] { m_configFile.clear(); });
-    connect(&m_config, &Configuration::pagesShownChanged, m_pages, &QWidget::setVisible);
-    connect(&m_config, &Configuration::pagesShownChanged, m_start, [this](bool shown) { m_start->setVisible(!shown); });
+    connect(&m_config, &Configuration::completeChanged, m_pages, &QWidget::setVisible);
+    connect(&m_config, &Configuration::completeChanged, m_start, [this](bool shown) { m_start->setVisible(!shown); });
     connect(m_pages, &MenuPages::activeMenuChanged, this, [this] {
         m_wheelAllowed = true;
         updateCurTabName();
@@ -369,7 +370,7 @@ QString TMain::linkStatusText() const
 
 void TMain::updateTitle()
 {
-    const QString title = m_config.windowTitle();
+    const QString title = ConfigurationTitle(m_config);
     // "*" while the configuration has changes nobody has saved or written.
     const QString mark = m_config.isOpen() && m_config.ConfigModified() ? QStringLiteral("*") : QString();
     setWindowTitle(mark + (m_adminMode && title == kProgramTitle ? QStringLiteral("Admin") : title));
@@ -420,7 +421,7 @@ void TMain::showRow(RowRef ref)
 
 void TMain::updateCurTabName()
 {
-    m_curTabName->setText(m_config.pagesShown() ? m_pages->activeTitle() : QString());
+    m_curTabName->setText(m_config.isComplete() ? m_pages->activeTitle() : QString());
 }
 
 void TMain::updateControls(bool controls, bool settings)
