@@ -33,6 +33,7 @@ struct DialogRequest
     int buttons = ButtonsYes;
     bool scopeChoice = false;    // show "Текущее" / "Все"
     bool currentAllowed = false; // "Текущее" enabled and selected
+    QString details;             // a list behind "Список…" (the settings a write changes)
 
     bool isNotice() const { return buttons == ButtonsYes && !scopeChoice; }
 };

@@ -1,38 +1,21 @@
 #include "recorder/recordstore.h"
 
 #include "common/atomicfile.h"
-#include "common/codec.h"
 #include "common/insidefolder.h"
+#include "recorder/comtraderecord.h"
 #include "recorder/recordtime.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringConverter>
-#include <QStringDecoder>
 
 namespace {
 
 // Configuration and information files are small; anything larger is not ours.
-constexpr qint64 kMaxTextFile = 4 * 1024 * 1024;
-
-// UTF-8 when the bytes are UTF-8 (the 2013 form), else Windows-1251.
 QStringList textLines(const QString &path)
 {
-    QFile file(path);
-    if (file.size() > kMaxTextFile || !file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = cp1251::decode(bytes);
-    QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
-        lines.removeLast();
+    QStringList lines;
+    readTextLines(path, ComtradeLimits::kMaxConfigBytes, &lines);
     return lines;
 }
 

@@ -7,13 +7,15 @@ DeviceSession::DeviceSession(SerialPort &port, LinkClock &clock, Connection &con
                              OperationHost &host, Configuration &config)
     : link(port, clock, connection, dialogs, host), identification(link), info(link, identification),
       transfer(config, link, identification), events(link, identification), measurements(link, identification),
-      recorder(link, identification)
+      recorder(link, identification), deviceSettings(config, link, identification), asFound(config, deviceSettings)
 {
     info.setConfiguration(&config);
     transfer.enterDevice = entry();
     events.enterDevice = entry();
     measurements.enterDevice = entry();
     recorder.enterDevice = entry();
+    deviceSettings.enterDevice = entry();
+    asFound.attach(transfer);
     recorder.configuredDevice = [&config]() -> std::optional<ConfiguredDevice> {
         if (!config.isOpen() || config.MenuCount() == 0)
             return std::nullopt;

@@ -7,6 +7,8 @@
 //
 // A new device feature is one member here and one line in the constructor
 // that hands it the entry (see ARCHITECTURE.md, "Adding a device feature").
+#include "compare/device/asfound.h"
+#include "compare/device/devicesettingsread.h"
 #include "events/device/eventrecorder.h"
 #include "info/deviceinfo.h"
 #include "link/identification.h"
@@ -42,6 +44,10 @@ public:
     EventRecorder events;
     MeasurementDevice measurements;
     SignalRecorder recorder;
+    // The device's settings read aside (the comparison), and the as-found
+    // read and file of every settings write.
+    DeviceSettingsRead deviceSettings;
+    AsFound asFound;
 
 private:
     DeviceEntry entry();

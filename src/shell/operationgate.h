@@ -32,6 +32,7 @@ enum OperationCode : int {
     OpSwitchControl = 13,
     OpResetRelays = 14,
     OpResetLeds = 15,
+    OpCompareDevice = 16,
 };
 
 enum class AutoReadKind { Events, Measurements };

@@ -1,6 +1,7 @@
 // Comparing configurations: each setting type differing, floats in the
 // editor's scale, hidden menus, settings on one side only, read-only rows,
 // device types, and the texts the comparison is exported as.
+#include "compare/asfoundfile.h"
 #include "compare/compareexport.h"
 #include "compare/settingscompare.h"
 #include "demoedits.h"
@@ -59,6 +60,8 @@ private Q_SLOTS:
     void everySetting();
     void rowsPointBack();
     void texts();
+    void asFoundPlace_data();
+    void asFoundPlace();
 };
 
 void TestCompare::differences_data()
@@ -205,6 +208,28 @@ void TestCompare::texts()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith(cp1251::encode(QStringLiteral("Меню;Уставка;Часть;a.suz;устройство;Отличие;Только чтение\r\n"))));
+}
+
+void TestCompare::asFoundPlace_data()
+{
+    QTest::addColumn<QString>("settingsFile");
+    QTest::addColumn<QString>("folder");
+    const QString device = QStringLiteral("/data/Проекты/Объект/ПС/Ввод/ТЗР-7-0042/");
+    QTest::newRow("in a project tree") << device + "Уставки/ТЗР-7.suz" << device;
+    QTest::newRow("tree, not its settings folder") << "/data/Проекты/ТЗР-7.suz" << "/work/";
+    QTest::newRow("outside a tree") << "/home/engineer/ТЗР-7.suz" << "/work/";
+    QTest::newRow("read from the device") << "" << "/work/";
+}
+
+// Beside the settings in the device's folder, else in the folder given; the
+// name carries the device and the time, made safe for the disk.
+void TestCompare::asFoundPlace()
+{
+    QFETCH(QString, settingsFile);
+    QFETCH(QString, folder);
+    QCOMPARE(asFoundFolder(settingsFile, QStringLiteral("/work")), folder);
+    QCOMPARE(asFoundFileName(QStringLiteral("ТЗР/7"), QDateTime(QDate(2026, 12, 13), QTime(8, 5, 9))),
+             QStringLiteral("Как найдено ТЗР_7 2026-12-13 08-05-09.suz"));
 }
 
 QTEST_GUILESS_MAIN(TestCompare)

@@ -106,6 +106,9 @@ DeviceRig::DeviceRig(VDevice &device, bool modbus)
     port = std::make_unique<QtSerialPort>();
     session = std::make_unique<DeviceSession>(*port, *clock, connection, dialogs, host, config);
     session->info.takeLinkParameters = false;
+    // The writes of these tests go straight to the device; the as-found read
+    // before a write has its own tests (vlmctl, the window).
+    session->asFound.enabled = false;
 }
 
 DeviceRig::~DeviceRig()

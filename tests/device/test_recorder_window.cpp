@@ -3,12 +3,14 @@
 #include "devicerig.h"
 
 #include "common/desktop.h"
+#include "recorder/ui/recordview.h"
 #include "recorder/ui/tosc.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -54,6 +56,7 @@ class TestRecorderWindow : public QObject
 private Q_SLOTS:
     void gridFileLinkAndFormat();
     void closingCancelsTheDownload();
+    void storedRecordsOpenInTheView();
 };
 
 void TestRecorderWindow::gridFileLinkAndFormat()
@@ -121,6 +124,49 @@ void TestRecorderWindow::closingCancelsTheDownload()
     QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Операция была прервана пользователем"));
     QVERIFY(!recorder.active());
     QVERIFY(rig.host.enabled);
+}
+
+// A double click on a stored record opens the view, on a record only on the
+// device downloads it; "Просмотр" without a stored record says so.
+void TestRecorderWindow::storedRecordsOpenInTheView()
+{
+    WindowRig w;
+    QVERIFY(w.start());
+    DeviceRig &rig = *w.rig;
+    TOsc &window = *w.window;
+    QList<int> operations;
+    window.startOperation = [&](int code) {
+        operations.append(code);
+        if (code == 3)
+            w.recorder().RefreshRecordList();
+        if (code == 4)
+            w.recorder().DownloadRecords(window.selectedRow());
+    };
+    rig.dialogs.answers = {DialogResult::Yes};
+    QVERIFY(rig.run([&] { window.findChild<QAction *>("ButRefresh")->trigger(); }));
+    window.grid()->selectRow(1);
+    window.findChild<QAction *>("ButView")->trigger();
+    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Осциллограмма не считана"));
+
+    QTableView *grid = window.grid();
+    const QModelIndex row1 = grid->model()->index(1, RecordList::ColTime);
+    rig.dialogs.answers = {DialogResult::Yes};
+    QVERIFY(rig.run([&] { Q_EMIT grid->doubleClicked(row1); }));
+    QCOMPARE(operations.last(), 4);
+    QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Текущая осциллограмма считана и сохранена"));
+
+    Q_EMIT grid->doubleClicked(row1);
+    QCOMPARE(operations.last(), 4); // no second download
+    auto *view = window.findChild<RecordView *>();
+    QVERIFY(view);
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->windowTitle(), QStringLiteral("Просмотр осциллограммы - 10122026_032705480.CFG"));
+    // 7 analog and 4 digital channels; at the trigger Ua shows its 57.7 V RMS.
+    QTableWidget *values = view->values();
+    QCOMPARE(values->rowCount(), 11);
+    QCOMPARE(values->item(4, 0)->text(), QStringLiteral("Ua"));
+    QVERIFY2(values->item(4, 2)->text().startsWith(QStringLiteral("57.")), qPrintable(values->item(4, 2)->text()));
+    QCOMPARE(values->item(10, 0)->text(), QStringLiteral("МТЗ сраб."));
 }
 
 QTEST_MAIN(TestRecorderWindow)

@@ -127,7 +127,7 @@ void TestDeviceVlmctl::readEditWrite()
 
     r = runVlmctl({"write-settings", edited, "--port", device.linkPath, "--link", link, "--yes", "--password", "1234"});
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    QCOMPARE(r.out.trimmed(), QStringLiteral("failed settings: 0"));
+    QVERIFY(r.out.endsWith(QStringLiteral("settings changed: 1\nfailed settings: 0\n")));
     QVERIFY(device.log().contains(link == "usb" ? "SETSVAL 3 1 196611 42" : "01 06 01 12 00 2A"));
 
     r = runVlmctl(QStringList{"read-settings", read} + common);

@@ -1,10 +1,11 @@
 // vlmctl records against vdevice: the list as the window shows it, downloads
 // in both forms, and the device-changing commands that need --yes.
 #include "support/vlmctlrun.h"
-#include "comtradereader.h"
 #include "devicerig.h"
+#include "recorder/ui/recordplot.h"
 
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,6 +18,7 @@ private Q_SLOTS:
     void list();
     void downloadBothForms();
     void changingNeedsYes();
+    void plotDownloadedRecord();
     void badArguments_data();
     void badArguments();
 };
@@ -50,23 +52,21 @@ void TestVlmctlRecords::downloadBothForms()
                              "--data", "ascii"});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out.trimmed(), dir.path() + QStringLiteral("/10122026_032705480.CFG"));
-    ComtradeRecording rec;
+    ComtradeRecord rec;
     QString error;
-    const QString base = dir.path() + QStringLiteral("/10122026_032705480");
-    QVERIFY2(readComtrade(base + ".CFG", base + ".DAT", &rec, &error), qPrintable(error));
+    QVERIFY2(readComtradeRecord(dir.path() + QStringLiteral("/10122026_032705480.CFG"), &rec, &error), qPrintable(error));
     QCOMPARE(rec.revision, 2013);
-    QCOMPARE(rec.format, QStringLiteral("ASCII"));
-    QCOMPARE(rec.samples.size(), 101);
+    QCOMPARE(rec.dataKind, ComtradeRecord::Ascii);
+    QCOMPARE(rec.samples(), 101);
 
     // "all" takes the records not yet in the folder.
     r = runVlmctl({"records", "download", "all", dir.path(), "--port", device.linkPath});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.out.trimmed().split('\n').size(), 2);
     QCOMPARE(QDir(dir.path()).entryList({"*.CFG"}).size(), 3);
-    QVERIFY2(readComtrade(dir.path() + "/11122026_140233907.CFG", dir.path() + "/11122026_140233907.DAT", &rec, &error),
-             qPrintable(error));
+    QVERIFY2(readComtradeRecord(dir.path() + "/11122026_140233907.CFG", &rec, &error), qPrintable(error));
     QCOMPARE(rec.revision, 1991);
-    QCOMPARE(rec.samples.size(), 5000);
+    QCOMPARE(rec.samples(), 5000);
 }
 
 void TestVlmctlRecords::changingNeedsYes()
@@ -88,6 +88,49 @@ void TestVlmctlRecords::changingNeedsYes()
     QCOMPARE(r.code, 0);
     QVERIFY(r.out.trimmed().isEmpty());
     QVERIFY(r.err.contains(QStringLiteral("Список сигналов пуст")));
+}
+
+// A record of vdevice drawn into a picture: the trigger line and Ua crossing
+// its zero line 10 ms after the trigger (the device's 50 Hz sine starts at
+// the first sample, 30 ms before the trigger).
+void TestVlmctlRecords::plotDownloadedRecord()
+{
+    VDevice device;
+    QVERIFY(device.start("usb"));
+    QTemporaryDir dir;
+    QCOMPARE(runVlmctl({"records", "download", "2", dir.path(), "--port", device.linkPath}).code, 0);
+    const QString cfg = dir.path() + QStringLiteral("/10122026_032705480.CFG");
+    const QString png = dir.path() + QStringLiteral("/plot.png");
+    const VlmctlRun r = runVlmctl({"records", "plot", cfg, "-o", png, "--from", "-20", "--to", "40", "--channels",
+                                   "Ua,Ia,РПВ", "--width", "800", "--height", "400"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QImage image(png);
+    QCOMPARE(image.size(), QSize(800, 400));
+
+    ComtradeRecord record;
+    QString error;
+    QVERIFY2(readComtradeRecord(cfg, &record, &error), qPrintable(error));
+    PlotView view = PlotView::all(record);
+    view.fromMs = -20;
+    view.toMs = 40;
+    view.analog = {4, 0};
+    view.digital = {0};
+    const RecordPlot plot(record, view, image.rect());
+    const QRect ua = plot.analogLane(0);
+    QCOMPARE(image.pixelColor(int(std::lround(plot.xAt(0))), ua.top() + 3), RecordPlot::triggerColor());
+    bool crossing = false;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+            crossing |= image.pixelColor(int(std::lround(plot.xAt(10))) + dx, int(std::lround(plot.yAt(0, 0))) + dy) ==
+                        RecordPlot::analogColor(0);
+    QVERIFY(crossing);
+
+    // A channel the record does not have, and a hostile file, end in a message.
+    QCOMPARE(runVlmctl({"records", "plot", cfg, "-o", png, "--channels", "Uz"}).code, 1);
+    QFile::resize(dir.path() + QStringLiteral("/10122026_032705480.DAT"), 100);
+    const VlmctlRun hostile = runVlmctl({"records", "plot", cfg, "-o", png});
+    QCOMPARE(hostile.code, 1);
+    QVERIFY2(hostile.err.contains(QStringLiteral("Неверный формат файла")), qPrintable(hostile.err));
 }
 
 void TestVlmctlRecords::badArguments_data()

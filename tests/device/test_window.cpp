@@ -1,17 +1,12 @@
 // The main window's "Считать"/"Записать" and the information window, through
 // the operation gate, against vdevice; the password typed into its window.
-#include "devicerig.h"
+#include "windowrig.h"
 
-#include "common/desktop.h"
-#include "common/filechooser.h"
-#include "common/inifile.h"
 #include "info/ui/tinfo.h"
 #include "link/connection.h"
 #include "link/ui/passworddialog.h"
 #include "link/ui/tsport.h"
 #include "shell/programfolders.h"
-#include "shell/ui/devicewindows.h"
-#include "shell/ui/tmain.h"
 #include "settings/ui/menupages.h"
 #include "settings/ui/menupanel.h"
 
@@ -23,7 +18,7 @@
 #include <QTimer>
 #include <QtTest>
 
-class TestDeviceWindow : public QObject
+class TestDeviceWindow : public QObject, private WindowRig
 {
     Q_OBJECT
 
@@ -37,44 +32,17 @@ private Q_SLOTS:
     void adminModeFromALaterStartTraces();
     void missingConfiguredPortOpensPortWindow();
 
-private:
-    void trigger(const char *name);
-    void waitIdle();
-
-    VDevice device;
-    std::unique_ptr<QTemporaryDir> work;
-    TestDialogs dialogs;
-    ScriptedFileChooser chooser;
-    RecordingDesktop desktop;
-    std::unique_ptr<TMain> main;
-    DeviceWindows *devices = nullptr;
 };
 
 void TestDeviceWindow::init()
 {
     QVERIFY(device.start("usb"));
-    qputenv("VLM_EXTRA_PORTS", device.linkPath.toLocal8Bit());
-    work = std::make_unique<QTemporaryDir>();
-    IniFile ini;
-    ini.setValue("Connect", "Mode", "USB");
-    ini.setValue("Connect", "TimeOut", "1000");
-    ini.setValue("USB", "PortName", device.linkPath);
-    QVERIFY(ini.save(configIniPath(work->path() + '/')));
-    dialogs = TestDialogs();
-    TMainSetup setup;
-    setup.WorkFolder = work->path() + '/';
-    setup.programFolder = work->path();
-    setup.dialogs = &dialogs;
-    setup.chooser = &chooser;
-    setup.desktop = &desktop;
-    main = std::make_unique<TMain>(setup);
-    devices = new DeviceWindows(*main, dialogs);
+    openWindow();
 }
 
 void TestDeviceWindow::cleanup()
 {
-    main.reset();
-    device.stop();
+    closeWindow();
 }
 
 // Config.ini names a port that is not there: the user is told and the port
@@ -112,18 +80,6 @@ void TestDeviceWindow::missingConfiguredPortOpensPortWindow()
     QVERIFY(windows->connection().ports().contains(device.linkPath));
     // The configured port of the main rig is there: no word about it.
     QVERIFY(dialogs.shown.isEmpty());
-}
-
-void TestDeviceWindow::trigger(const char *name)
-{
-    QAction *action = main->findChild<QAction *>(QString::fromLatin1(name));
-    QVERIFY(action);
-    action->trigger();
-}
-
-void TestDeviceWindow::waitIdle()
-{
-    QTRY_VERIFY_WITH_TIMEOUT(main->gate().isIdle() && main->gate().controlsEnabled(), 20000);
 }
 
 void TestDeviceWindow::readThenWriteThroughMenus()

@@ -1,10 +1,10 @@
 // COMTRADE files of a record, both forms and both data kinds, read back by
-// the tests' own reader; the disk scan of stored records, hostile files
+// the program's reader; the disk scan of stored records, hostile files
 // included.
-#include "comtradereader.h"
 #include "common/codec.h"
 #include "common/insidefolder.h"
 #include "recorder/comtrade.h"
+#include "recorder/comtraderecord.h"
 #include "recorder/recordstore.h"
 #include "recorder/recordtime.h"
 
@@ -145,41 +145,43 @@ void TestRecorderFiles::readBack()
     format.utcOffsetMinutes = 330;
     QTemporaryDir dir;
     const QString base = writeFiles(dir, buildComtrade(fx.record(), format));
-    ComtradeRecording r;
+    ComtradeRecord r;
     QString error;
-    QVERIFY2(readComtrade(base + ".CFG", base + ".DAT", &r, &error), qPrintable(error));
+    QVERIFY2(readComtradeRecord(base + ".CFG", &r, &error), qPrintable(error));
     const bool rev2013 = format.revision == ComtradeFormat::Rev2013;
     QCOMPARE(r.revision, rev2013 ? 2013 : 1991);
-    QCOMPARE(r.format, rev2013 && binary ? QStringLiteral("BINARY") : QStringLiteral("ASCII"));
+    QCOMPARE(r.dataKind, rev2013 && binary ? ComtradeRecord::Binary : ComtradeRecord::Ascii);
     QCOMPARE(r.station, QStringLiteral("Ввод 1; секция 2"));
     QCOMPARE(r.device, QStringLiteral("РЗЛ-01"));
-    QCOMPARE(r.analogCount, 2);
-    QCOMPARE(r.digitalCount, 3);
+    QCOMPARE(r.analog.size(), 2);
+    QCOMPARE(r.digital.size(), 3);
     QCOMPARE(r.analog[0].name, QStringLiteral("Ia; фаза A"));
     QCOMPARE(r.analog[1].unit, QStringLiteral("V"));
     QCOMPARE(r.digital[2].name, QStringLiteral("МТЗ"));
-    QCOMPARE(r.rate, 2400.0);
+    QCOMPARE(r.rates.size(), 1);
+    QCOMPARE(r.rates[0].rate, 2400.0);
+    QCOMPARE(r.rates[0].endSample, 4);
     QCOMPARE(r.lineFreq, 50.0);
-    QCOMPARE(r.start, QStringLiteral("05.03.2015 12:45:00.995000"));
-    QCOMPARE(r.trigger, QStringLiteral("05.03.2015 12:45:01.045000"));
-    QCOMPARE(r.samples.size(), 4);
-    const qint64 times[] = {0, 416, 833, 1250};
-    const QList<int> bits[] = {{1, 0, 1}, {0, 1, 0}, {1, 1, 1}, {0, 0, 0}};
+    const qint64 start = QDateTime(QDate(2015, 3, 5), QTime(12, 45), QTimeZone::utc()).toMSecsSinceEpoch() * 1000;
+    QCOMPARE(r.startUs, start + 995'000);
+    QCOMPARE(r.triggerOffsetUs(), 50'000);
+    QCOMPARE(r.samples(), 4);
+    const char bits[4][3] = {{1, 0, 1}, {0, 1, 0}, {1, 1, 1}, {0, 0, 0}};
     for (int s = 0; s < 4; ++s) {
-        QCOMPARE(r.samples[s].number, s + 1);
-        QCOMPARE(qint64(r.samples[s].timestamp * r.timeMult), times[s]);
-        QCOMPARE(r.samples[s].digital, bits[s]);
+        QCOMPARE(r.time[s], s * 1e6 / 2400);
+        for (int d = 0; d < 3; ++d)
+            QCOMPARE(r.digital[d].states[s], bits[s][d]);
         for (int a = 0; a < 2; ++a) {
-            const qint64 served = fx.data.analog(s, a);
+            const double served = fx.data.analog(s, a);
             // Binary data cannot carry -32768: it marks a missing value there.
-            const qint64 expected = rev2013 && binary ? qMax<qint64>(served, -32767) : served;
-            QCOMPARE(r.samples[s].analog[a], expected);
+            QCOMPARE(r.analog[a].raw[s], rev2013 && binary ? qMax(served, -32767.0) : served);
         }
     }
-    QCOMPARE(r.value(0, 0), 1.0);
-    QCOMPARE(r.value(3, 1), -7 * 0.005 + 1.5);
+    QCOMPARE(r.analog[0].value(0, true), 1.0);
+    QCOMPARE(r.analog[1].value(3, false), -7 * 0.005 + 1.5);
+    QVERIFY(!r.hasRatios());
     if (rev2013) {
-        QCOMPARE(r.analog[0].ps, QStringLiteral("S"));
+        QCOMPARE(r.analog[0].primaryValues, false);
         QCOMPARE(r.analog[0].min, binary ? -32767.0 : -32768.0);
         QFile cfg(base + ".CFG");
         QVERIFY(cfg.open(QIODevice::ReadOnly));

@@ -2,6 +2,7 @@
 //   list                      the records as the window lists them
 //   download N|all OUTDIR     COMTRADE files into OUTDIR ("all": those not there yet)
 //   start, delete-all         device-changing: asked on a terminal, else --yes
+//   plot IN.CFG -o OUT.png    a stored record drawn into a picture (cmd_recordplot.cpp)
 #include "apps/vlmctl/commands.h"
 #include "apps/vlmctl/devicecli.h"
 
@@ -68,6 +69,8 @@ int runRecords(const QStringList &arguments)
     if (arguments.isEmpty())
         return cli::usage(self);
     const QString action = arguments.first();
+    if (action == QLatin1String("plot"))
+        return runRecordsPlot(arguments.mid(1));
     QStringList args = arguments.mid(1);
     QString revision = QStringLiteral("1991"), data = QStringLiteral("binary");
     if (!takeOption(args, QStringLiteral("--format"), &revision) || !takeOption(args, QStringLiteral("--data"), &data))

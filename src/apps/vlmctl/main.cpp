@@ -2,6 +2,8 @@
 #include "apps/vlmctl/commands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 
 namespace {
 
@@ -13,11 +15,23 @@ void help()
                      .arg(QLatin1String(c.name), QString::fromUtf8(c.usage), QString::fromUtf8(c.summary)));
 }
 
+// Drawing a record needs the GUI module (fonts); it draws offscreen, without a display.
+bool drawsPictures(int argc, char *argv[])
+{
+    return argc > 2 && qstrcmp(argv[1], "records") == 0 && qstrcmp(argv[2], "plot") == 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (drawsPictures(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("vlmctl"));
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {

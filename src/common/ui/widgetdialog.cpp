@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -30,6 +31,23 @@ constexpr int kFrameWidth = 16;  // both borders
 constexpr int kFrameHeight = 30; // title bar and borders
 
 enum Outcome { OutcomeCancel = 0, OutcomeYes = 10, OutcomeNo = 11 };
+
+// The list behind "Список…", over the question (which waits for it).
+void showDetails(QWidget *over, const QString &caption, const QString &details)
+{
+    QDialog list(over);
+    list.setObjectName(QStringLiteral("DialogDetails"));
+    list.setWindowTitle(caption);
+    auto *text = new QPlainTextEdit(details, &list);
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto *close = new QPushButton(QStringLiteral("Закрыть"), &list);
+    QObject::connect(close, &QPushButton::clicked, &list, &QDialog::accept);
+    text->setGeometry(8, 8, 624, 360);
+    close->setGeometry(552, 376, 80, 26);
+    list.setFixedSize(640, 410);
+    list.exec();
+}
 
 } // namespace
 
@@ -99,7 +117,18 @@ DialogResult WidgetDialogService::run(const DialogRequest &request)
         centreButtons(layout, m_variant, needWidth + kFrameWidth, request.buttons);
     }
     const int firstControlTop = scope ? layout.currentTop : layout.buttonTop;
-    const int grow = qMax(0, layout.label.y() + label->height() + 8 - firstControlTop);
+    // "Список…" under the text, when the question carries a list.
+    QPushButton *listButton = nullptr;
+    int textBottom = layout.label.y() + label->height();
+    if (!request.details.isEmpty()) {
+        listButton = new QPushButton(QStringLiteral("Список…"), &dialog);
+        listButton->setObjectName(QStringLiteral("details"));
+        listButton->setAutoDefault(false);
+        listButton->setFixedWidth(90);
+        listButton->move(layout.label.x(), textBottom + 6);
+        textBottom += 6 + listButton->sizeHint().height();
+    }
+    const int grow = qMax(0, textBottom + 8 - firstControlTop);
     size.rheight() += grow;
 
     QRadioButton *all = nullptr;
@@ -152,6 +181,14 @@ DialogResult WidgetDialogService::run(const DialogRequest &request)
                 dialog.done(OutcomeCancel);
         });
         countdown.start();
+    }
+    if (listButton) {
+        // Reading the list stops the countdown: the question waits for the answer.
+        QObject::connect(listButton, &QPushButton::clicked, &dialog, [&] {
+            countdown.stop();
+            dialog.setWindowTitle(request.caption);
+            showDetails(&dialog, request.caption, request.details);
+        });
     }
     s_open = &dialog;
     const int outcome = dialog.exec();

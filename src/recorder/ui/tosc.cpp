@@ -3,6 +3,7 @@
 #include "common/desktop.h"
 #include "common/dialogservice.h"
 #include "recorder/device/signalrecorder.h"
+#include "recorder/ui/recordview.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -23,6 +24,7 @@ namespace {
 
 const QString kTitle = QStringLiteral("РЕГИСТРАТОР СИГНАЛОВ");
 const QString kCaption = QStringLiteral("Регистратор сигналов");
+const QString kViewCaption = QStringLiteral("Просмотр осциллограммы");
 
 // Cells drawn as the list wants them: text 2 pixels in, the file name under
 // the mouse as a link.
@@ -81,8 +83,11 @@ TOsc::TOsc(SignalRecorder &recorder, DialogService &dialogs, Desktop &desktop, Q
     m_grid->viewport()->installEventFilter(this);
     for (int c = 0; c < RecordList::ColumnCount; ++c)
         m_grid->setColumnWidth(c, RecordList::columnWidth(c));
-    connect(m_grid, &QTableView::doubleClicked, this, [this] {
-        if (!m_recorder.list().isEmpty() && startOperation)
+    // A stored record opens in the view; one only on the device is downloaded.
+    connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (!m_recorder.list().cell(index.row(), RecordList::ColFile).isEmpty())
+            viewRecord(index.row());
+        else if (!m_recorder.list().isEmpty() && startOperation)
             startOperation(4);
     });
     layout->addWidget(m_grid, 1);
@@ -129,6 +134,13 @@ void TOsc::createMenus(QVBoxLayout *layout)
         m_toolBar->addAction(action);
         m_deviceActions.append(action);
     }
+    auto *preview = new QAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Просмотр"), this);
+    preview->setObjectName(QStringLiteral("ButView"));
+    preview->setToolTip(QStringLiteral("Просмотр выбранной осциллограммы"));
+    connect(preview, &QAction::triggered, this, [this] { viewRecord(selectedRow()); });
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(preview);
+    view->addAction(preview);
     view->addAction(QStringLiteral("Очистить окно"), this, &TOsc::ClearRecordList);
     QAction *onTop = view->addAction(QStringLiteral("Всегда сверху"));
     onTop->setObjectName(QStringLiteral("OnTop"));
@@ -216,6 +228,25 @@ void TOsc::openFile(int row)
     const QString path = m_recorder.store().pathOf(name);
     if (path.isEmpty() || !m_desktop.openPath(path))
         m_dialogs.message(QStringLiteral("Открытие файла"), QStringLiteral("Не удалось открыть файл"), IconWarning);
+}
+
+RecordView *TOsc::viewRecord(int row)
+{
+    const QString name = row >= 0 && row < m_recorder.list().count() ? m_recorder.list().cell(row, RecordList::ColFile)
+                                                                      : QString();
+    if (name.isEmpty()) {
+        m_dialogs.message(kViewCaption, QStringLiteral("Осциллограмма не считана"), IconWarning);
+        return nullptr;
+    }
+    ComtradeRecord record;
+    QString error;
+    if (!readComtradeRecordIn(m_recorder.store().recordsFolder(), name, &record, &error)) {
+        m_dialogs.message(kViewCaption, error, IconWarning);
+        return nullptr;
+    }
+    auto *window = new RecordView(this);
+    window->display(std::move(record), name);
+    return window;
 }
 
 void TOsc::setLinkRow(int row)

@@ -13,6 +13,7 @@ class QAction;
 class QLabel;
 class QProgressBar;
 class QTableView;
+class RecordView;
 class SignalRecorder;
 
 class TOsc : public QWidget
@@ -36,6 +37,9 @@ public:
     void showProgress(int position, int maximum);
     void showStatus(const QString &text);
     void ClearRecordList();
+    // "Просмотр" and a double click on a stored record: the record view of a
+    // row's files (nullptr and a message when it has none or they are refused).
+    RecordView *viewRecord(int row);
     QString caption() const { return windowTitle(); }
 
 protected:

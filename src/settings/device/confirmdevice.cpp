@@ -53,8 +53,11 @@ DialogResult ConfirmDevice(Link &link, Identification &identification, const Con
         else if (codesDiffer)
             dialogs.message(kSearchCaption, codeMessage, IconWarning);
         else
-            answer = dialogs.ShowDialog(kSearchCaption, question + QStringLiteral("Записать данные?"), IconQuestion,
-                                        ButtonsYesCancel, true, true);
+            answer = dialogs.ShowDialog(DialogRequest{
+                kSearchCaption,
+                question + (target.note.isEmpty() ? QString() : target.note + QLatin1Char('\n')) +
+                    QStringLiteral("Записать данные?"),
+                IconQuestion, ButtonsYesCancel, true, true, target.details});
     }
     if (answer != DialogResult::Yes && answer != DialogResult::YesAll)
         return DialogResult::Cancel;

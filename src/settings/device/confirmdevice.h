@@ -15,6 +15,8 @@ struct ConfirmTarget
     bool configurationOpen = false;
     QString configurationOrderCode; // the file column's order code
     QString deviceOrderCode;        // the one the device reported
+    QString note;                   // a line the write question adds (how many settings change)
+    QString details;                // the list behind the question's "Список…"
 };
 
 // The user's answer: YesAll all menus, Yes the current one; No or Cancel stop

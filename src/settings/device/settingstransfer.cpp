@@ -57,6 +57,8 @@ void SettingsTransfer::abandon(bool)
     m_phase = Phase::Idle;
     m_writing = false;
     Q_EMIT finished();
+    if (auto quiet = std::exchange(m_quietDone, nullptr))
+        quiet(false);
 }
 
 void SettingsTransfer::end(const QString &caption, const QString &text, int icon, bool done)
@@ -65,6 +67,15 @@ void SettingsTransfer::end(const QString &caption, const QString &text, int icon
     m_writing = false;
     m_outcome.done = done;
     m_outcome.message = text;
+    if (auto quiet = std::exchange(m_quietDone, nullptr)) {
+        // A quiet read hands the operation back only when it read everything.
+        const bool read = done && m_outcome.failedCount == 0;
+        if (!read)
+            chain::Finish(m_link, caption, m_quietFailure + QLatin1Char('\n') + text, icon == IconInformation ? IconWarning : icon);
+        Q_EMIT finished();
+        quiet(read);
+        return;
+    }
     chain::Finish(m_link, caption, text, icon);
     Q_EMIT finished();
 }
@@ -75,6 +86,18 @@ void SettingsTransfer::ReadSettings()
 {
     m_outcome = Outcome();
     enter([this](const DeviceFacts &device) { StartRead(device); });
+}
+
+void SettingsTransfer::ReadQuietly(const DeviceFacts &device, const QString &failure, std::function<void(bool)> done)
+{
+    // The chain stays on this device, as after the read question.
+    m_identification.DeviceName = device.name;
+    m_identification.expectDevice(device.name);
+    m_outcome = Outcome();
+    m_quietDone = std::move(done);
+    m_quietFailure = failure;
+    m_currentMenuOnly = false;
+    beginRead();
 }
 
 void SettingsTransfer::WriteSettings()
@@ -101,11 +124,13 @@ void SettingsTransfer::enter(DeviceContinuation start)
     enterDevice(std::move(start));
 }
 
-bool SettingsTransfer::confirm(bool reading, const DeviceFacts &device)
+bool SettingsTransfer::confirm(bool reading, const DeviceFacts &device, const WriteQuestionNote &note)
 {
     m_outcome = Outcome();
     ConfirmTarget target;
     target.reading = reading;
+    target.note = note.text;
+    target.details = note.details;
     target.configurationOpen = m_config.isOpen();
     ConfigurationInfo file;
     ReadConfigurationInfo(m_config, file);
@@ -125,6 +150,11 @@ void SettingsTransfer::StartRead(const DeviceFacts &device)
 {
     if (!confirm(true, device))
         return;
+    beginRead();
+}
+
+void SettingsTransfer::beginRead()
+{
     m_link.trace().begin();
     OperationHost &host = m_link.host();
     host.ShowStatus(kReading + QStringLiteral("0%"), 5);

@@ -39,6 +39,27 @@ public:
     void ReadSettings();
     void WriteSettings();
 
+    // Reads every setting of the device (over Modbus: the rows the
+    // configuration holds) inside an operation that has entered it already,
+    // without the question and without ending the operation: done(true)
+    // hands control back. A read that fails ends the operation, its message
+    // headed by failure, and done(false) follows.
+    void ReadQuietly(const DeviceFacts &device, const QString &failure, std::function<void(bool read)> done);
+
+    // The write's steps around its question (the as-found read): before it,
+    // once the connected device is known to be the configuration's, a hook
+    // that calls proceed with what the question adds, or never when the write
+    // must not start (it has ended the operation then); after "Да", before the
+    // first setting is sent, a hook whose false stops the write.
+    struct WriteQuestionNote
+    {
+        QString text;    // a line of the question
+        QString details; // behind its "Список…"
+    };
+    std::function<void(const DeviceFacts &, std::function<void(const WriteQuestionNote &)> proceed)>
+        beforeWriteQuestion;
+    std::function<bool()> beforeFirstWrite;
+
     // How the last operation ended, for vlmctl and tests.
     struct Outcome
     {
@@ -58,9 +79,11 @@ private:
 
     void registerHandlers();
     void enter(DeviceContinuation start);
-    bool confirm(bool reading, const DeviceFacts &device);
+    bool confirm(bool reading, const DeviceFacts &device, const WriteQuestionNote &note = {});
     void StartRead(const DeviceFacts &device);
+    void beginRead();
     void StartWrite(const DeviceFacts &device);
+    void writeAfterQuestion(const DeviceFacts &device, const WriteQuestionNote &note);
     void end(const QString &caption = QString(), const QString &text = QString(), int icon = 0, bool done = false);
     void abandon(bool dataError);
 
@@ -126,6 +149,9 @@ private:
     int m_currentRow = 0;        // CurrentRow
     int m_ignored = 0;           // IgnoredErrorCount
     QString m_replyDocument;     // ReplyDocument
+    // A quiet read (ReadQuietly): its continuation and the words its failure starts with.
+    std::function<void(bool)> m_quietDone;
+    QString m_quietFailure;
     // The registers of one Modbus read and the rows they hold, in read order.
     struct ReadBlock
     {

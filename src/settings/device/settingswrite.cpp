@@ -33,10 +33,25 @@ void SettingsTransfer::notWritable(const QString &why)
     m_link.host().StepProgress(kWriting);
 }
 
+// The hook before the question runs only for the configuration's own device:
+// another one is refused by the question's checks anyway.
 void SettingsTransfer::StartWrite(const DeviceFacts &device)
 {
-    if (!confirm(false, device))
+    if (!beforeWriteQuestion || device.name != m_config.DeviceName()) {
+        writeAfterQuestion(device, WriteQuestionNote());
         return;
+    }
+    beforeWriteQuestion(device, [this, device](const WriteQuestionNote &note) { writeAfterQuestion(device, note); });
+}
+
+void SettingsTransfer::writeAfterQuestion(const DeviceFacts &device, const WriteQuestionNote &note)
+{
+    if (!confirm(false, device, note))
+        return;
+    if (beforeFirstWrite && !beforeFirstWrite()) {
+        end();
+        return;
+    }
     m_link.trace().begin();
     OperationHost &host = m_link.host();
     host.ShowStatus(kWriting + QStringLiteral("0%"), 5);

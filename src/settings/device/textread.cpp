@@ -93,7 +93,8 @@ void SettingsTransfer::fullReadFailed()
 void SettingsTransfer::finishFullRead()
 {
     const QString name = m_identification.DeviceName;
-    m_identification.setDocumentDeviceName(DocSettings, name);
+    if (!m_quietDone) // a read aside names no document
+        m_identification.setDocumentDeviceName(DocSettings, name);
     m_config.setSettingsFileName(QString());
     m_config.setReadNotSaved(true);
     const bool ok = m_config.ComputeInterdependencies(m_link.dialogs());

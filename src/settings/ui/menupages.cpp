@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QStyleOptionTab>
 #include <QStylePainter>
@@ -80,7 +81,9 @@ protected:
             painter.drawControl(QStyle::CE_TabBarTab, option);
             const bool selected = i == currentIndex();
             painter.setFont(selected ? m_bold : m_plain);
-            painter.setPen(isTabEnabled(i) ? QColor(Qt::black) : QColor(0x80, 0x80, 0x80));
+            // A tab holding rows marked by a comparison carries its own colour.
+            const QColor marked = tabTextColor(i);
+            painter.setPen(!isTabEnabled(i) ? QColor(0x80, 0x80, 0x80) : marked.isValid() ? marked : QColor(Qt::black));
             painter.drawText(option.rect, Qt::AlignCenter, text);
         }
     }
@@ -165,6 +168,7 @@ void MenuPages::rebuild()
         page.scroll->deleteLater(); // a row may be the one whose edit led here
     }
     m_pages = QList<Page>(m_config.MenuCount());
+    m_marks.clear(); // they name rows of the menus that were
     for (int m = 0; m < m_config.MenuCount(); ++m)
         updateTab(m);
     int start = keep >= 0 && keep < m_pages.size() ? keep : -1;
@@ -207,6 +211,7 @@ bool MenuPages::build(int menu)
     for (int r = 0; r < data.rows.size(); ++r) {
         auto *row = new TMenuPanel(m_config, RowRef{menu, r}, content, false);
         row->setDropDownNotification([this](bool open) { Q_EMIT dropDown(open); });
+        applyMark(row);
         page.panels.append(row);
     }
     page.scroll->setWidget(content);
@@ -250,8 +255,12 @@ void MenuPages::updateTab(int menu)
         tab = m_tabs->insertTab(tabPlace(menu), data.caption);
         m_tabs->setTabData(tab, menu);
     }
-    m_tabs->setTabText(tab, data.caption);
-    m_tabs->setTabToolTip(tab, data.hint);
+    int marks = 0;
+    for (auto it = m_marks.cbegin(); it != m_marks.cend(); ++it)
+        marks += it.key().first == menu ? 1 : 0;
+    m_tabs->setTabText(tab, marks > 0 ? data.caption + QStringLiteral(" ≠") : data.caption);
+    m_tabs->setTabToolTip(tab, marks > 0 ? data.hint + QStringLiteral("\nОтличается уставок: %1").arg(marks) : data.hint);
+    m_tabs->setTabTextColor(tab, marks > 0 ? QColor(0xb0, 0x40, 0x00) : QColor());
     if (menu == activeMenu())
         Q_EMIT activeMenuChanged(menu);
 }
@@ -338,4 +347,47 @@ QString MenuPages::activeTitle() const
     if (menu < 0 || menu >= m_config.MenuCount())
         return QString();
     return m_config.menu(menu).caption + QLatin1Char(' ') + m_config.menu(menu).hint;
+}
+
+void MenuPages::setMarks(const QList<RowMark> &marks)
+{
+    QSet<int> menus;
+    for (auto it = m_marks.cbegin(); it != m_marks.cend(); ++it)
+        menus.insert(it.key().first);
+    m_marks.clear();
+    for (const RowMark &mark : marks) {
+        if (!m_config.contains(mark.row))
+            continue;
+        m_marks.insert({mark.row.menu, mark.row.row}, mark.tip);
+        menus.insert(mark.row.menu);
+    }
+    for (const int menu : std::as_const(menus)) {
+        updateTab(menu);
+        if (menu < m_pages.size() && m_pages.at(menu).scroll) {
+            for (TMenuPanel *panel : std::as_const(m_pages[menu].panels))
+                applyMark(panel);
+        }
+    }
+    m_tabs->update();
+}
+
+QString MenuPages::rowMark(RowRef row) const
+{
+    return m_marks.value({row.menu, row.row});
+}
+
+bool MenuPages::tabMarked(int menu) const
+{
+    const int tab = tabOfMenu(menu);
+    return tab >= 0 && m_tabs->tabTextColor(tab).isValid();
+}
+
+void MenuPages::applyMark(TMenuPanel *panel) const
+{
+    const QString tip = rowMark(panel->ref());
+    panel->setToolTip(tip);
+    panel->setAutoFillBackground(!tip.isEmpty());
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, tip.isEmpty() ? this->palette().color(QPalette::Window) : QColor(0xff, 0xe4, 0xb5));
+    panel->setPalette(palette);
 }

@@ -11,6 +11,7 @@
 // built again when the pages are shown, the others when they are opened.
 #include "settings/settingtypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -20,6 +21,13 @@ class QStackedWidget;
 class QTabBar;
 class TMenuPanel;
 class MenuTabBar;
+
+// A row that differs from another configuration, and what the other holds.
+struct RowMark
+{
+    RowRef row;
+    QString tip;
+};
 
 class MenuPages : public QWidget
 {
@@ -42,6 +50,13 @@ public:
     // How many times page rows have been built since the control was made.
     int pageBuilds() const { return m_builds; }
 
+    // The rows that differ from a configuration compared with: a colour and
+    // the other value in their tooltip; their tabs marked too. Empty: none.
+    // The marks go when the menus are built anew.
+    void setMarks(const QList<RowMark> &marks);
+    QString rowMark(RowRef row) const; // empty when not marked
+    bool tabMarked(int menu) const;
+
 Q_SIGNALS:
     void activeMenuChanged(int menu);
     void dropDown(bool open); // a row's list opened (true) or closed
@@ -55,6 +70,7 @@ private:
     void updateTab(int menu);
     int tabOfMenu(int menu) const;
     int tabPlace(int menu) const;
+    void applyMark(TMenuPanel *panel) const;
 
     Configuration &m_config;
     MenuTabBar *m_tabs;
@@ -68,4 +84,6 @@ private:
     };
     QList<Page> m_pages;
     int m_builds = 0;
+    QHash<QPair<int, int>, QString> m_marks; // (menu, row) -> tip
+
 };

@@ -6,12 +6,14 @@
 #include "link/qtserialport.h"
 #include "link/ui/passworddialog.h"
 #include "link/ui/tsport.h"
+#include "recorder/ui/recordview.h"
 #include "recorder/ui/tosc.h"
 #include "shell/programfolders.h"
 #include "common/dialogservice.h"
 #include "common/messagelog.h"
 #include "settings/configurationinfo.h"
 #include "settings/ui/menupages.h"
+#include "shell/ui/comparewindows.h"
 #include "shell/ui/eventwindows.h"
 #include "shell/ui/tmain.h"
 #include "measurements/ui/tmsr.h"
@@ -52,6 +54,7 @@ DeviceWindows::DeviceWindows(TMain &main, DialogService &dialogs, std::unique_pt
     createRecorderWindow(dialogs);
     registerOperations();
     new EventWindows(main, *m_session, dialogs, this);
+    new CompareWindows(main, *m_session, dialogs, this);
     connect(&main, &TMain::deviceInfoRequested, m_info, &QWidget::show);
     connect(&main, &TMain::portSettingsRequested, this, [this] { m_portWindow->ShowPortDialog(m_port->ListPorts()); });
     connect(&main, &TMain::adminModeChanged, this,
@@ -201,4 +204,24 @@ void DeviceWindows::createRecorderWindow(DialogService &dialogs)
     connect(&gate, &OperationGate::controlsEnabledChanged, m_osc,
             [this](bool, bool settings) { m_osc->EnableRecorderControls(settings); });
     m_main.setFeatureWindow(FeatureWindow::Recorder, m_osc);
+    connect(&m_main, &TMain::recordViewRequested, this, [this, &dialogs] { openRecordFile(dialogs); });
+}
+
+// Any COMTRADE record on disk, from the records folder of the last device by default.
+void DeviceWindows::openRecordFile(DialogService &dialogs)
+{
+    FileChooserRequest request;
+    request.title = QStringLiteral("Открыть осциллограмму");
+    const QString folder = m_session->recorder.store().recordsFolder();
+    request.startFolder = folder.isEmpty() ? m_main.DataFolder() : folder;
+    request.filter = QStringLiteral("Осциллограмма COMTRADE (*.cfg)|*.cfg;*.CFG");
+    const FileChoice choice = m_main.chooser().ChooseFile(request);
+    if (choice.cancelled())
+        return;
+    auto *window = new RecordView(&m_main);
+    QString error;
+    if (!window->open(choice.path, &error)) {
+        delete window;
+        dialogs.message(QStringLiteral("Просмотр осциллограммы"), error, IconWarning);
+    }
 }

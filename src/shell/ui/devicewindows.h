@@ -41,6 +41,7 @@ private:
     void createMeasurementWindow(DialogService &dialogs);
     void saveMeasurementMap(DialogService &dialogs, class MeasurementDevice &msr, QWidget *window);
     void createRecorderWindow(DialogService &dialogs);
+    void openRecordFile(DialogService &dialogs);
     void showLinkStatus();
     void checkConfiguredPort(DialogService &dialogs);
 

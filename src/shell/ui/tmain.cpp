@@ -181,6 +181,8 @@ void TMain::createMenus()
 {
     m_fileMenu = menuBar()->addMenu(QStringLiteral("Файл"));
     m_fileMenu->addAction(action("OpenM", QStringLiteral("Открыть"), &TMain::OpenSettingsFile, QKeySequence::Open));
+    QAction *record = m_fileMenu->addAction(QStringLiteral("Открыть осциллограмму"), this, &TMain::recordViewRequested);
+    record->setObjectName(QStringLiteral("OpenOscM"));
     m_fileMenu->addAction(action("SaveM", QStringLiteral("Сохранить"), &TMain::SaveSettings, QKeySequence::Save));
     m_fileMenu->addAction(
         action("SaveAsM", QStringLiteral("Сохранить как"), &TMain::SaveSettingsAs, QKeySequence::SaveAs));

@@ -112,6 +112,7 @@ public Q_SLOTS:
 Q_SIGNALS:
     void systemTick();                       // every TimerSys tick, for the feature windows
     void eventFileRequested(const QString &path);
+    void recordViewRequested();              // "Файл" → "Открыть осциллограмму"
     void portSettingsRequested();
     void deviceInfoRequested();
     void closing();                          // the window closes: features save what they keep
