@@ -6,14 +6,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 out=$root/docs/screenshots
-for tool in xvfb-run import xdotool; do
-  command -v "$tool" >/dev/null || { echo "screenshots-vlm: $tool is missing" >&2; exit 1; }
-done
+. scripts/xvfb-shots.sh
+shots_require xvfb-run import xdotool
 mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home"
 "$root/build/bin/vlmctl" convert "$root/profiles/demo/settings.xml" "$work/ТЗР-7.suz"
+# The same settings as approved once: three values apart, for the comparison.
+sed -e '/id="327684"/s/V="2.5"/V="3"/' -e '/id="327683"/s/V="1.2"/V="1.5"/' \
+    -e '/id="196610"/s/V="4"/V="6"/' "$root/profiles/demo/settings.xml" > "$work/approved.xml"
+"$root/build/bin/vlmctl" convert "$work/approved.xml" "$work/Утверждено.suz"
 
 cat > "$work/take.sh" <<'INNER'
 #!/usr/bin/env bash
@@ -43,12 +46,25 @@ page() { # steps to the right
 shot vlm-information
 page 3 && shot vlm-configuration
 page 1 && shot vlm-protection
+# "Сравнить с файлом…": the file dialog takes the path typed into its name box.
+xdotool key --window "$win" ctrl+shift+d
+sleep 1.5
+xdotool key ctrl+a  # a key repeated while the dialog opened may have typed into the box
+xdotool type --delay 20 "$work/Утверждено.suz"
+xdotool key Return
+cmp=
+for _ in $(seq 50); do
+  cmp=$(xdotool search --name '^Сравнение уставок$' 2>/dev/null | head -1 || true)
+  [ -n "$cmp" ] && break
+  sleep 0.1
+done
+[ -n "$cmp" ] || { echo "screenshots-vlm: the comparison window did not open" >&2; exit 1; }
+xdotool windowsize --sync "$cmp" 900 330 windowmove --sync "$cmp" 0 600
+sleep 0.5
+shot vlm-compare-marks
+eval "$(xdotool getwindowgeometry --shell "$cmp")"
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/vlm-compare-window.png"
 INNER
 chmod +x "$work/take.sh"
-# A display number taken by someone else meanwhile makes VLM fail to start: try again.
-for attempt in 1 2 3; do
-  xvfb-run -a -s "-screen 0 1024x640x24" "$work/take.sh" "$work" "$out" "$root/build/bin" && break
-  [ "$attempt" = 3 ] && exit 1
-  sleep 2
-done
+shots_xvfb 1024x1000 "$work/take.sh" "$work" "$out" "$root/build/bin"
 ls -1 "$out"/vlm-*.png

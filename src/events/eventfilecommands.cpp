@@ -40,13 +40,8 @@ FlowResult EventFileCommands::OpenEventFile(const SettingsFolders &folders, cons
     FlowResult result;
     QString path = given;
     if (path.isEmpty()) {
-        const QString projects = folders.DataFolder + projectsFolderName() + QLatin1Char('/');
-        FileChooserRequest request;
-        request.mode = FileChooserRequest::Open;
-        request.startFolder = QFileInfo(projects).isDir() ? projects : folders.DataFolder;
-        request.filter = folders.AdminMode ? QStringLiteral("Файл событий (*.slg;*.xml)|*.slg;*.xml")
-                                           : QStringLiteral("Файл событий (*.slg)|*.slg");
-        const FileChoice choice = m_chooser.ChooseFile(request);
+        const FileChoice choice =
+            m_chooser.ChooseFile(projectOpenRequest(folders, QStringLiteral("Файл событий"), QStringLiteral("slg")));
         if (choice.cancelled()) {
             result.cancelled = true;
             return result;

@@ -85,6 +85,18 @@ bool SettingsFiles::prepareDeviceSave(const SettingsFolders &folders, const QStr
     return true;
 }
 
+FileChooserRequest projectOpenRequest(const SettingsFolders &folders, const QString &kind, const QString &extension)
+{
+    const QString projects = folders.DataFolder + projectsFolderName() + QLatin1Char('/');
+    FileChooserRequest request;
+    request.mode = FileChooserRequest::Open;
+    request.startFolder = QFileInfo(projects).isDir() ? projects : folders.DataFolder;
+    const QString own = QStringLiteral("*.") + extension;
+    const QString patterns = folders.AdminMode ? own + QStringLiteral(";*.xml") : own;
+    request.filter = kind + QStringLiteral(" (") + patterns + QStringLiteral(")|") + patterns;
+    return request;
+}
+
 QString SettingsFiles::chooseSavePath(const FileChooserRequest &request,
                                       const std::function<QString(const FileChoice &)> &pathOf)
 {
@@ -101,13 +113,8 @@ QString SettingsFiles::chooseSavePath(const FileChooserRequest &request,
 
 FlowResult SettingsFiles::OpenSettingsFile(const SettingsFolders &folders)
 {
-    const QString projects = folders.DataFolder + projectsFolderName() + QLatin1Char('/');
-    FileChooserRequest request;
-    request.mode = FileChooserRequest::Open;
-    request.startFolder = QFileInfo(projects).isDir() ? projects : folders.DataFolder;
-    request.filter = folders.AdminMode ? QStringLiteral("Файл уставок (*.suz;*.xml)|*.suz;*.xml")
-                                       : QStringLiteral("Файл уставок (*.suz)|*.suz");
-    const FileChoice choice = m_chooser.ChooseFile(request);
+    const FileChoice choice =
+        m_chooser.ChooseFile(projectOpenRequest(folders, QStringLiteral("Файл уставок"), QStringLiteral("suz")));
     if (choice.cancelled()) {
         FlowResult result;
         result.cancelled = true;

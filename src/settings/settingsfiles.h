@@ -20,6 +20,12 @@ struct SettingsFolders
     bool AdminMode = false;
 };
 
+// The open dialog of a document kept in the project tree (kind "Файл уставок",
+// extension "suz"): it starts in "Проекты" when there is one and offers the
+// plain ".xml" form in administrator mode.
+struct FileChooserRequest projectOpenRequest(const SettingsFolders &folders, const QString &kind,
+                                             const QString &extension);
+
 struct FlowResult
 {
     bool done = false;         // the command did what it was asked

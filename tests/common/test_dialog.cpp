@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -56,6 +57,7 @@ private Q_SLOTS:
     void noticeWaitsForTheOpenDialog();
     void longLineWidensTheWindow();
     void prodexHasNoCountdown();
+    void listStopsTheCountdown();
 };
 
 void TestDialog::resultCodes()
@@ -260,6 +262,35 @@ void TestDialog::prodexHasNoCountdown()
     const DialogResult r = service.ShowDialog(QStringLiteral("Prodex"), QStringLiteral("Удалить?"), IconQuestion,
                                               ButtonsYesNoCancel);
     QCOMPARE(prodexResultCode(r), 2);
+}
+
+// "Список…" shows the request's list; while it is read the question waits
+// (no countdown), and it is answered afterwards.
+void TestDialog::listStopsTheCountdown()
+{
+    WidgetDialogService service(DialogVariant::Vlm);
+    service.setTickInterval(5);
+    QString shownList;
+    whenOpen([&shownList](QDialog *d) {
+        QTimer::singleShot(0, d, [d, &shownList] {
+            auto *list = d->findChild<QDialog *>(QStringLiteral("DialogDetails"));
+            QVERIFY(list);
+            shownList = list->findChild<QPlainTextEdit *>()->toPlainText();
+            QTimer::singleShot(150, list, [list, d] { // thirty ticks
+                list->accept();
+                QTimer::singleShot(100, d, [d] {
+                    QVERIFY(d->isVisible());
+                    click(d, QStringLiteral("Да"));
+                });
+            });
+        });
+        d->findChild<QPushButton *>(QStringLiteral("details"))->click();
+    });
+    DialogRequest request{QStringLiteral("Поиск устройства"), QStringLiteral("Записать данные?"), IconQuestion,
+                          ButtonsYesCancel};
+    request.details = QStringLiteral("МТЗ-1 / Tср, с: 3 | 2.5");
+    QCOMPARE(service.ShowDialog(request), DialogResult::Yes);
+    QCOMPARE(shownList, request.details);
 }
 
 QTEST_MAIN(TestDialog)

@@ -87,6 +87,7 @@ void TestCompareWindow::compareWithFile()
     TMenuPanel *panel = pages->panel(tsr);
     QVERIFY(panel);
     QCOMPARE(panel->toolTip(), QStringLiteral("other.xml: 3"));
+    QCOMPARE(panel->currentBox()->toolTip(), QStringLiteral("other.xml: 3"));
     for (int m = 0; m < main->config().MenuCount(); ++m)
         QCOMPARE(pages->tabMarked(m), m == tsr.menu || m == relays.menu);
     QCOMPARE(main->config().row(tsr).shownValue(), QStringLiteral("2.5"));

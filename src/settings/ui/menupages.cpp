@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPaintEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -386,6 +387,11 @@ void MenuPages::applyMark(TMenuPanel *panel) const
 {
     const QString tip = rowMark(panel->ref());
     panel->setToolTip(tip);
+    // The value boxes too: the eye is on them when it looks for the other value.
+    for (int phase = 0; phase < 3; ++phase) {
+        if (QLineEdit *box = panel->currentBox(phase))
+            box->setToolTip(tip);
+    }
     panel->setAutoFillBackground(!tip.isEmpty());
     QPalette palette = panel->palette();
     palette.setColor(QPalette::Window, tip.isEmpty() ? this->palette().color(QPalette::Window) : QColor(0xff, 0xe4, 0xb5));

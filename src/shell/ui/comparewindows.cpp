@@ -46,6 +46,7 @@ void CompareWindows::addMenuItems()
     if (QMenu *file = menuNamed(m_main, QStringLiteral("Файл"))) {
         auto *item = new QAction(QStringLiteral("Сравнить с файлом…"), file);
         item->setObjectName(QStringLiteral("CompareFileM"));
+        item->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
         QAction *recent = m_main.findChild<QAction *>(QStringLiteral("RecentM"));
         file->insertAction(recent, item);
         connect(item, &QAction::triggered, this, &CompareWindows::compareWithFile);
@@ -54,6 +55,7 @@ void CompareWindows::addMenuItems()
         QAction *item = device->addAction(QStringLiteral("Сравнить с устройством"), this,
                                           [this] { m_main.gate().StartOperation(OpCompareDevice); });
         item->setObjectName(QStringLiteral("CompareDeviceM"));
+        item->setShortcut(Qt::Key_F7);
         m_asFound = device->addAction(QStringLiteral("Сохранять уставки «как найдено» перед записью"));
         m_asFound->setObjectName(QStringLiteral("AsFoundM"));
         m_asFound->setCheckable(true);
