@@ -6,9 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 out=$root/docs/screenshots
-for tool in xvfb-run import xdotool; do
-  command -v "$tool" >/dev/null || { echo "screenshots-vlm: $tool is missing" >&2; exit 1; }
-done
+. scripts/xvfb-shots.sh
+shots_require xvfb-run import xdotool
 mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -67,10 +66,5 @@ eval "$(xdotool getwindowgeometry --shell "$cmp")"
 import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out/vlm-compare-window.png"
 INNER
 chmod +x "$work/take.sh"
-# A display number taken by someone else meanwhile makes VLM fail to start: try again.
-for attempt in 1 2 3; do
-  xvfb-run -a -s "-screen 0 1024x1000x24" "$work/take.sh" "$work" "$out" "$root/build/bin" && break
-  [ "$attempt" = 3 ] && exit 1
-  sleep 2
-done
+shots_xvfb 1024x1000 "$work/take.sh" "$work" "$out" "$root/build/bin"
 ls -1 "$out"/vlm-*.png

@@ -27,4 +27,8 @@ public:
     virtual void CompleteProgress() {}
     // After an auto-read poll: re-arm the poll timer and run a queued operation.
     virtual void ScheduleAutoRead() = 0;
+    // A long chain offers "Отмена" while it runs and reads the user's answer at
+    // its next request boundary. The offer ends with the operation.
+    virtual void offerCancel() {}
+    virtual bool cancelRequested() const { return false; }
 };

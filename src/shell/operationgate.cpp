@@ -64,8 +64,30 @@ void OperationGate::run(int code)
     runner();
 }
 
+void OperationGate::offerCancel()
+{
+    m_cancelRequested = false;
+    if (!m_cancelOffered) {
+        m_cancelOffered = true;
+        Q_EMIT cancelOfferChanged(true);
+    }
+}
+
+void OperationGate::requestCancel()
+{
+    if (!m_cancelOffered || m_cancelRequested)
+        return;
+    m_cancelRequested = true;
+    ShowStatus(QStringLiteral("Отмена после текущего запроса..."), 10);
+}
+
 void OperationGate::FinishOperation()
 {
+    m_cancelRequested = false;
+    if (m_cancelOffered) {
+        m_cancelOffered = false;
+        Q_EMIT cancelOfferChanged(false);
+    }
     m_running = OpNone;
     m_polling = false;
     SetControlsEnabled(true);

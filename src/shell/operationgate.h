@@ -86,6 +86,11 @@ public:
     void StepProgress(const QString &text) override;
     void CompleteProgress() override;
     void ScheduleAutoRead() override;
+    void offerCancel() override;
+    bool cancelRequested() const override { return m_cancelRequested; }
+    // The user's "Отмена": the chain stops at its next request boundary.
+    void requestCancel();
+    bool cancelOffered() const { return m_cancelOffered; }
 
     // One tick of the 500 ms system timer: the status text expires.
     void systemTick();
@@ -105,6 +110,7 @@ Q_SIGNALS:
     void controlsEnabledChanged(bool controls, bool settings);
     void statusChanged(const QString &text);
     void progressChanged(int position, int maximum);
+    void cancelOfferChanged(bool offered);
 
 private:
     void run(int code);
@@ -122,6 +128,8 @@ private:
     bool m_eventAutoRead = false;
     bool m_measurementAutoRead = false;
     bool m_controls = true;
+    bool m_cancelOffered = false;
+    bool m_cancelRequested = false;
     QString m_status;
     int m_statusHold = 0;
     int m_progress = 0;

@@ -85,6 +85,8 @@ void TestHost::StepProgress(const QString &text)
         position = 0;
     else if (position < maximum)
         ++position;
+    if (!text.isEmpty() && onStep)
+        onStep();
 }
 
 void TestHost::CompleteProgress()

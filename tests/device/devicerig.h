@@ -64,6 +64,12 @@ public:
     void CompleteProgress() override;
     void ScheduleAutoRead() override { FinishOperation(); }
     std::function<void()> onEnd;
+    // "Отмена": offered by the chain, pressed by the test (onStep sees each step).
+    void offerCancel() override { ++cancelOffers; }
+    bool cancelRequested() const override { return cancel; }
+    int cancelOffers = 0;
+    bool cancel = false;
+    std::function<void()> onStep;
     int completions = 0;
     int stepsSkipped = 0; // steps the chain announced but never made, at its success
 };

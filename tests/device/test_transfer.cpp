@@ -7,6 +7,7 @@
 #include "settings/configuration.h"
 #include "settings/valuecodec.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void ignoredModbusErrorIsCounted();
     void modbusReadsInBlocks();
     void lostFullReadDiscards();
+    void cancelStopsBetweenRequests_data();
+    void cancelStopsBetweenRequests();
     void lostWriteKeepsConfiguration();
     void failedInterdependenciesNeverWritten();
     void retryStaysOnItsDevice_data();
@@ -429,6 +432,67 @@ void TestDeviceTransfer::modbusReadsInBlocks()
 }
 
 // A full read that loses the device leaves no half-built configuration.
+void TestDeviceTransfer::cancelStopsBetweenRequests_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("writing");
+    QTest::newRow("usb read") << "usb" << false;
+    QTest::newRow("usb write") << "usb" << true;
+    QTest::newRow("modbus read") << "modbus" << false;
+    QTest::newRow("modbus write") << "modbus" << true;
+}
+
+// "Отмена" pressed at the third step: the chain stops when the next reply is
+// in. A full read keeps no half-read configuration; a write has the device
+// store what it took, sends nothing after that and names what was written.
+void TestDeviceTransfer::cancelStopsBetweenRequests()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, writing);
+    VDevice device;
+    QVERIFY(device.start(link));
+    DeviceRig rig(device, link == "modbus");
+    QVERIFY(rig.load(kDemoSettings));
+    rig.session->identification.DevicePassword = "1234";
+    rig.dialogs.answers = {DialogResult::YesAll};
+    int steps = 0;
+    rig.host.onStep = [&] {
+        if (++steps == 3)
+            rig.host.cancel = true;
+    };
+    SettingsTransfer &transfer = rig.session->transfer;
+    QVERIFY(rig.run([&] { writing ? transfer.WriteSettings() : transfer.ReadSettings(); }));
+    QVERIFY(!rig.lost);
+    QVERIFY(transfer.outcome().cancelled);
+    QVERIFY(!transfer.outcome().done);
+    QCOMPARE(rig.host.cancelOffers, 1);
+    QVERIFY(rig.host.enabled);
+    QCOMPARE(rig.dialogs.shown.last().icon, int(IconWarning));
+    const QStringList log = device.log().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!writing) {
+        QCOMPARE(rig.dialogs.lastText(), QStringLiteral("Считывание отменено"));
+        QCOMPARE(rig.config.isOpen(), link == "modbus"); // a full read (text) is dropped
+        if (link == "usb") // three menus read, the fourth asked for meanwhile: nothing after it
+            QCOMPARE(log.filter(QStringLiteral("GETSUBITEMS")).size(), 4);
+        return;
+    }
+    const QStringList &written = transfer.outcome().written;
+    QVERIFY(!written.isEmpty());
+    QVERIFY2(rig.dialogs.lastText().startsWith(QStringLiteral("Запись отменена\nЗаписано уставок: %1\n").arg(written.size()) +
+                                                written.first()),
+             qPrintable(rig.dialogs.lastText()));
+    const QString store = link == "usb" ? QStringLiteral("SAVE") : QStringLiteral("01 06 00 89 54 FC");
+    QVERIFY2(log.last().startsWith(store), qPrintable(log.last())); // nothing after the store: no further row, no read-back
+    // The settings written: after the access (the password, register 0x8B), before the store.
+    int writes = 0;
+    for (const QString &line : log.mid(log.lastIndexOf(QRegularExpression(QStringLiteral("^01 10 00 8B .*"))) + 1)) {
+        writes += link == "usb" ? line.startsWith(QStringLiteral("SETS")) || line.startsWith(QStringLiteral("SETPHASES"))
+                                : (line.startsWith(QStringLiteral("01 06")) || line.startsWith(QStringLiteral("01 10"))) &&
+                                      !line.startsWith(store);
+    }
+    QCOMPARE(writes, written.size());
+}
+
 void TestDeviceTransfer::lostFullReadDiscards()
 {
     VDevice device;

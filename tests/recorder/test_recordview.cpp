@@ -84,6 +84,17 @@ void TestRecordView::valuesAtTheCursor()
     QVERIFY(std::abs(number(t, 0, 1) - 100 * std::numbers::sqrt2) < 0.1); // cos 0 at the trigger
     QCOMPARE(t->item(0, 1)->text().section(QLatin1Char(' '), 1), QStringLiteral("V"));
 
+    // Unchecking a name hides its trace; the others keep their order.
+    QTableWidget *table = view.values();
+    table->item(1, 0)->setCheckState(Qt::Unchecked);
+    table->item(3, 0)->setCheckState(Qt::Unchecked);
+    QCOMPARE(view.view().analog, (QList<int>{0, 2}));
+    QVERIFY(view.view().digital.isEmpty());
+    QCOMPARE(table->item(1, 0)->foreground().color(), QColor(Qt::gray));
+    QCOMPARE(table->item(2, 0)->foreground().color(), RecordPlot::analogColor(1));
+    table->item(1, 0)->setCheckState(Qt::Checked);
+    QCOMPARE(view.view().analog, (QList<int>{0, 1, 2}));
+
     // Fewer samples before the cursor than a cycle: no fundamental.
     view.canvas()->setCursorAt(-95, false);
     QCOMPARE(t->item(1, 2)->text(), QStringLiteral("—"));

@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -653,12 +654,28 @@ void TestTMain::controlsLockAndProgress()
     QVERIFY(action("SetupM")->isEnabled());
 
     auto *bar = main->findChild<QProgressBar *>(QStringLiteral("ProgressBar"));
+    QVERIFY(!bar->isTextVisible()); // no step before an operation has one
     gate.SetProgressMaximum(3);
     gate.StepProgress(QStringLiteral("Считывание данных...        "));
     QCOMPARE(bar->value(), 1);
     QCOMPARE(bar->maximum(), 3);
     QCOMPARE(main->findChild<QLabel *>(QStringLiteral("StatusText"))->text(),
              QStringLiteral("Считывание данных...        33%"));
+    QVERIFY(bar->isTextVisible());
+    QCOMPARE(bar->text(), QStringLiteral("1 из 3")); // the step
+
+    // "Отмена" shows while a chain offers it, is taken once and goes with the operation.
+    main->show();
+    auto *cancel = main->findChild<QPushButton *>(QStringLiteral("ButCancel"));
+    QVERIFY(cancel && !cancel->isVisible());
+    gate.offerCancel();
+    QVERIFY(cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(gate.cancelRequested());
+    QVERIFY(!cancel->isEnabled());
+    gate.FinishOperation();
+    QVERIFY(!gate.cancelRequested());
+    QVERIFY(!cancel->isVisible());
 }
 
 void TestTMain::manualsOpenTheirOwnFiles()

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -233,7 +234,7 @@ RecordView::RecordView(QWidget *parent) : QWidget(parent, Qt::Window)
     m_values->setSelectionMode(QAbstractItemView::NoSelection);
     m_values->setFocusPolicy(Qt::NoFocus);
     m_values->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {96, 92, 92, 64, 92};
+    const int widths[] = {110, 88, 92, 60, 88};
     for (int c = 0; c < int(std::size(widths)); ++c)
         m_values->setColumnWidth(c, widths[c]);
 
@@ -252,6 +253,11 @@ RecordView::RecordView(QWidget *parent) : QWidget(parent, Qt::Window)
                                                       "колесо: масштаб; перетаскивание: сдвиг")));
     layout->addWidget(bar);
     connect(m_canvas, &RecordCanvas::viewChanged, this, &RecordView::fillValues);
+    // The check box of a channel's name shows or hides its trace.
+    connect(m_values, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (item->column() == 0)
+            applyChoice();
+    });
 }
 
 bool RecordView::open(const QString &cfgPath, QString *error)
@@ -273,7 +279,17 @@ void RecordView::display(ComtradeRecord record, const QString &path)
     m_secondary->setToolTip(m_record.hasRatios() ? QString()
                                                  : QStringLiteral("Первичные и вторичные величины записи совпадают"));
     setWindowTitle(kTitle + QStringLiteral(" - ") + QDir::toNativeSeparators(QFileInfo(path).fileName()));
-    m_values->setRowCount(int(m_record.analog.size() + m_record.digital.size()));
+    {
+        const QSignalBlocker quiet(m_values);
+        m_values->setRowCount(0);
+        m_values->setRowCount(int(m_record.analog.size() + m_record.digital.size()));
+        for (int row = 0; row < m_values->rowCount(); ++row) {
+            auto *name = new QTableWidgetItem;
+            name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+            name->setCheckState(Qt::Checked);
+            m_values->setItem(row, 0, name);
+        }
+    }
     m_canvas->update();
     fillValues();
     QWidget::show();
@@ -287,8 +303,26 @@ QString RecordView::cursorText() const
     return m_status->text();
 }
 
+void RecordView::applyChoice()
+{
+    m_view.analog.clear();
+    m_view.digital.clear();
+    const int analog = int(m_record.analog.size());
+    for (int row = 0; row < m_values->rowCount(); ++row) {
+        if (m_values->item(row, 0)->checkState() != Qt::Checked)
+            continue;
+        if (row < analog)
+            m_view.analog.append(row);
+        else
+            m_view.digital.append(row - analog);
+    }
+    m_canvas->update();
+    fillValues();
+}
+
 void RecordView::fillValues()
 {
+    const QSignalBlocker quiet(m_values);
     const auto sampleOf = [this](double ms) {
         return m_record.sampleAt(ms * 1000 + double(m_record.triggerOffsetUs()) + 0.5);
     };
@@ -318,6 +352,9 @@ void RecordView::fillValues()
         angle = std::remainder(angle - reference.value_or(angle), 360.0);
         const QString unit = a.unit.isEmpty() ? QString() : QLatin1Char(' ') + a.unit;
         set(row, 0, a.name);
+        // The name in its trace's colour; grey while it is hidden.
+        const qsizetype shown = m_view.analog.indexOf(c);
+        m_values->item(row, 0)->setForeground(shown >= 0 ? RecordPlot::analogColor(int(shown)) : QColor(Qt::gray));
         set(row, 1, shortNumber(a.value(at, m_view.primary)) + unit);
         set(row, 2, p.valid ? shortNumber(rms) + unit : QStringLiteral("—"));
         set(row, 3, p.valid && rms > 0 ? QString::number(angle, 'f', 1) : QStringLiteral("—"));

@@ -7,7 +7,8 @@
 //
 // Mouse: a left click puts the cursor, a right click the second cursor; a
 // drag pans, the wheel zooms around the mouse. Keys: left and right move the
-// cursor by a sample (with Shift by ten), "+" and "-" zoom, Home fits.
+// cursor by a sample (with Shift by ten), "+" and "-" zoom, Home fits. The
+// check box of a channel's name in the table shows or hides its trace.
 #include "recorder/comtraderecord.h"
 #include "recorder/ui/recordplot.h"
 
@@ -71,6 +72,7 @@ public:
 
 private:
     void fillValues();
+    void applyChoice(); // the channels whose names are checked are drawn
 
     ComtradeRecord m_record;
     PlotView m_view;

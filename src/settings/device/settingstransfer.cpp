@@ -8,6 +8,7 @@
 #include "link/chain.h"
 #include "link/connection.h"
 #include "link/identification.h"
+#include "link/modbusframe.h"
 #include "settings/configuration.h"
 #include "settings/configurationinfo.h"
 #include "settings/device/confirmdevice.h"
@@ -31,18 +32,89 @@ SettingsTransfer::SettingsTransfer(Configuration &config, Link &link, Identifica
     connect(&m_link, &Link::portReleased, this, [this] { m_readSingly.clear(); });
 }
 
+// Every reply first passes the user's "Отмена" (cancelAt).
 void SettingsTransfer::registerHandlers()
 {
-    m_requests.onText(settingskind::GetDescSel, [this](const QString &r) { onDescSel(r); });
-    m_requests.onText(settingskind::GetAnalogSel, [this](const QString &r) { onAnalogSel(r); });
-    m_requests.onText(settingskind::GetMain, [this](const QString &r) { onMain(r); });
-    m_requests.onText(settingskind::ReadAllMenus, [this](const QString &r) { onMenu(r); });
-    m_requests.onText(settingskind::ReadMenu, [this](const QString &r) { onReread(r); });
-    m_requests.onText(settingskind::WriteSetting, [this](const QString &r) { onSetValue(r); });
-    m_requests.onText(settingskind::Save, [this](const QString &r) { onSave(r); });
-    m_requests.onBinary(settingskind::RegisterRead, [this](const QByteArray &r) { onRegisterRead(r); });
-    m_requests.onBinary(settingskind::RegisterWrite, [this](const QByteArray &r) { onRegisterWrite(r); });
-    m_requests.onBinary(settingskind::Store, [this](const QByteArray &r) { onStore(r); });
+    const auto text = [this](int kind, void (SettingsTransfer::*handler)(const QString &)) {
+        m_requests.onText(kind, [this, kind, handler](const QString &r) {
+            if (!cancelAt(kind, r == QLatin1String("OK")))
+                (this->*handler)(r);
+        });
+    };
+    const auto binary = [this](int kind, void (SettingsTransfer::*handler)(const QByteArray &)) {
+        m_requests.onBinary(kind, [this, kind, handler](const QByteArray &r) {
+            if (!cancelAt(kind, !r.isEmpty() && !modbus::isException(r)))
+                (this->*handler)(r);
+        });
+    };
+    text(settingskind::GetDescSel, &SettingsTransfer::onDescSel);
+    text(settingskind::GetAnalogSel, &SettingsTransfer::onAnalogSel);
+    text(settingskind::GetMain, &SettingsTransfer::onMain);
+    text(settingskind::ReadAllMenus, &SettingsTransfer::onMenu);
+    text(settingskind::ReadMenu, &SettingsTransfer::onReread);
+    text(settingskind::WriteSetting, &SettingsTransfer::onSetValue);
+    text(settingskind::Save, &SettingsTransfer::onSave);
+    binary(settingskind::RegisterRead, &SettingsTransfer::onRegisterRead);
+    binary(settingskind::RegisterWrite, &SettingsTransfer::onRegisterWrite);
+    binary(settingskind::Store, &SettingsTransfer::onStore);
+}
+
+// The user's "Отмена" is taken as a reply arrives, before the next request.
+// A read stops there (a full read drops its half-built configuration); a
+// write first has the device store what it took ("SAVE", the store command).
+// True when the chain stopped or turned to storing.
+bool SettingsTransfer::cancelAt(int kind, bool replyOk)
+{
+    if (m_phase == Phase::Idle || !m_link.host().cancelRequested())
+        return false;
+    const bool write = kind == settingskind::WriteSetting || kind == settingskind::RegisterWrite;
+    if (write && replyOk)
+        noteWritten();
+    if (write && m_unstored > 0) {
+        m_link.host().StepProgress(kWriting);
+        if (kind == settingskind::WriteSetting)
+            m_requests.sendText(QStringLiteral("SAVE"), settingskind::Save);
+        else
+            sendStore();
+        return true;
+    }
+    endCancelled((kind != settingskind::Save && kind != settingskind::Store) || replyOk);
+    return true;
+}
+
+void SettingsTransfer::noteWritten()
+{
+    const SettingRow &row = m_config.row(currentRef());
+    m_outcome.written.append(m_config.menu(m_currentMenu - 1).caption + QStringLiteral(" / ") +
+                             QString::number(row.shownNumber) + QLatin1Char(' ') + row.name);
+    ++m_unstored;
+}
+
+void SettingsTransfer::endCancelled(bool stored)
+{
+    m_requests.cancel();
+    const bool readBack = m_writing && (m_phase == Phase::Reread || m_phase == Phase::ModbusRead);
+    if (m_phase == Phase::FullRead)
+        m_config.ClearConfiguration();
+    QString text;
+    if (!m_writing) {
+        text = QStringLiteral("Считывание отменено");
+    } else if (readBack) {
+        text = QStringLiteral("Уставки записаны (%1); считывание после записи отменено").arg(m_outcome.written.size());
+    } else {
+        constexpr int kListed = 15;
+        const QStringList &written = m_outcome.written;
+        text = QStringLiteral("Запись отменена\nЗаписано уставок: %1").arg(written.size());
+        if (!stored)
+            text += QStringLiteral("\nУстройство не подтвердило их сохранение");
+        for (int i = 0; i < qMin(int(written.size()), kListed); ++i)
+            text += QLatin1Char('\n') + written.at(i);
+        if (written.size() > kListed)
+            text += QStringLiteral("\n... и еще %1").arg(written.size() - kListed);
+    }
+    const QString caption = m_writing ? kWriteCaption : kReadCaption;
+    m_outcome.cancelled = true;
+    end(caption, text, IconWarning);
 }
 
 // A lost connection discards the configuration only when a full read had
@@ -157,6 +229,7 @@ void SettingsTransfer::beginRead()
 {
     m_link.trace().begin();
     OperationHost &host = m_link.host();
+    host.offerCancel();
     host.ShowStatus(kReading + QStringLiteral("0%"), 5);
     m_writing = false;
     m_ignored = 0;

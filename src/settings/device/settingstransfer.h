@@ -67,6 +67,8 @@ public:
         int failedCount = 0;   // settings that were not transferred
         QStringList failed;    // "menu caption / row number row name" of each
         QString message;       // the closing message
+        bool cancelled = false; // the user's "Отмена" stopped it
+        QStringList written;   // settings the device took, in order
     };
     const Outcome &outcome() const { return m_outcome; }
 
@@ -86,6 +88,9 @@ private:
     void writeAfterQuestion(const DeviceFacts &device, const WriteQuestionNote &note);
     void end(const QString &caption = QString(), const QString &text = QString(), int icon = 0, bool done = false);
     void abandon(bool dataError);
+    bool cancelAt(int kind, bool replyOk);
+    void endCancelled(bool stored);
+    void noteWritten();
 
     // The full read over the text channel (textread.cpp).
     void onDescSel(const QString &reply);
@@ -148,6 +153,7 @@ private:
     int m_currentMenu = 0;       // CurrentMenu
     int m_currentRow = 0;        // CurrentRow
     int m_ignored = 0;           // IgnoredErrorCount
+    int m_unstored = 0;          // writes since the last "SAVE" or store command
     QString m_replyDocument;     // ReplyDocument
     // A quiet read (ReadQuietly): its continuation and the words its failure starts with.
     std::function<void(bool)> m_quietDone;

@@ -54,8 +54,10 @@ void SettingsTransfer::writeAfterQuestion(const DeviceFacts &device, const Write
     }
     m_link.trace().begin();
     OperationHost &host = m_link.host();
+    host.offerCancel();
     host.ShowStatus(kWriting + QStringLiteral("0%"), 5);
     m_writing = true;
+    m_unstored = 0;
     m_ordinaryPass = false;
     m_ignored = 0;
     m_ignoreAll = false;
@@ -165,6 +167,7 @@ void SettingsTransfer::onSetValue(const QString &reply)
         end(kMenuWriteCaption, QStringLiteral("Ошибка записи!\n") + rowPlace(), IconError);
         return;
     }
+    noteWritten();
     m_link.host().StepProgress(kWriting);
     if (!WriteNextRow())
         m_requests.sendText(QStringLiteral("SAVE"), settingskind::Save);
@@ -176,6 +179,7 @@ void SettingsTransfer::onSave(const QString &reply)
         end(QStringLiteral("Ошибка соединения"), QStringLiteral("Ошибка записи данных"), IconError);
         return;
     }
+    m_unstored = 0;
     if (m_allMenus && nextWritableMenu() && writeFromMenu())
         return;
     startTextReadBack();
@@ -208,6 +212,8 @@ void SettingsTransfer::onRegisterWrite(const QByteArray &reply)
             end(kWriteCaption, QStringLiteral("Ошибка записи данных:\n") + rowPlace(), IconError);
             return;
         }
+    } else {
+        noteWritten();
     }
     m_link.host().StepProgress(kWriting);
     if (WriteNextRow() || (m_allMenus && nextWritableMenu() && writeFromMenu()))
@@ -230,6 +236,7 @@ void SettingsTransfer::onStore(const QByteArray &reply)
         end(kWriteCaption, QStringLiteral("Ошибка записи значения 0x54FC"), IconError);
         return;
     }
+    m_unstored = 0;
     ModbusRead(m_allMenus);
 }
 

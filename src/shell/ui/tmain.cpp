@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -49,6 +50,7 @@ constexpr int kStatusTicks = 10;
 constexpr int kMessageTicks = 60; // half a minute
 
 const QString kProgramTitle = QStringLiteral("VLM");
+constexpr int kDefaultWidth = 1060;
 
 // A label that takes the room the tool bar has left and cuts its text to fit.
 class ElidedLabel : public QLabel
@@ -106,6 +108,7 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
     connect(&m_gate, &OperationGate::progressChanged, this, [this](int position, int maximum) {
         m_progress->setMaximum(qMax(1, maximum));
         m_progress->setValue(qMin(position, qMax(1, maximum)));
+        m_progress->setTextVisible(position > 0);
     });
     connect(&m_config, &Configuration::windowTitleChanged, this, &TMain::updateTitle);
     connect(&m_config, &Configuration::modifiedChanged, this, &TMain::updateTitle);
@@ -150,9 +153,12 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
     setAdminMode(setup.commandLine.AdminMode);
     updateTitle();
 
+    // Wide enough for a page's name with its description beside the tool bar,
+    // where the screen allows (a 1280 wide laptop screen does).
     setMinimumSize(850, 250);
-    resize(850, 374 + menuBar()->sizeHint().height() + m_toolBar->sizeHint().height() +
-                    statusBar()->sizeHint().height());
+    const int screenWidth = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry().width() : 0;
+    resize(qBound(850, screenWidth - 80, kDefaultWidth),
+           374 + menuBar()->sizeHint().height() + m_toolBar->sizeHint().height() + statusBar()->sizeHint().height());
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -305,7 +311,22 @@ void TMain::createStatusBar()
     m_statusText->setMinimumWidth(190); // grows with a long text: a percentage is never cut off
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar"));
-    m_progress->setTextVisible(false);
+    m_progress->setFormat(QStringLiteral("%v из %m")); // the step of a long read or write
+    m_progress->setTextVisible(false);                 // while there is none
+    m_progress->setAlignment(Qt::AlignCenter);
+    m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    m_cancel->setObjectName(QStringLiteral("ButCancel"));
+    m_cancel->setToolTip(QStringLiteral("Остановить после текущего запроса (Esc)"));
+    m_cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_cancel->hide();
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_gate.requestCancel();
+        m_cancel->setEnabled(false);
+    });
+    connect(&m_gate, &OperationGate::cancelOfferChanged, this, [this](bool offered) {
+        m_cancel->setEnabled(true);
+        m_cancel->setVisible(offered);
+    });
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setMinimumWidth(300);
@@ -315,6 +336,7 @@ void TMain::createStatusBar()
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addWidget(m_statusText, 2);
     statusBar()->addWidget(m_progress, 1);
+    statusBar()->addWidget(m_cancel);
     statusBar()->addPermanentWidget(m_clock);
 }
 
@@ -426,6 +448,7 @@ void TMain::showRow(RowRef ref)
 void TMain::updateCurTabName()
 {
     m_curTabName->setText(m_config.pagesShown() ? m_pages->activeTitle() : QString());
+    m_curTabName->setToolTip(m_curTabName->text()); // all of it, when the window is too narrow
 }
 
 void TMain::updateControls(bool controls, bool settings)

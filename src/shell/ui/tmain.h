@@ -26,6 +26,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QPushButton;
 class QToolBar;
 class QToolButton;
 class StartPage;
@@ -183,6 +184,7 @@ private:
     QLabel *m_curTabName = nullptr;
     QLabel *m_linkLabel = nullptr;
     QLabel *m_statusText = nullptr;
+    QPushButton *m_cancel = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_clock = nullptr;
 };
