@@ -276,6 +276,9 @@ void Configuration::userLeaveEditor(RowRef r)
         MarkChanged(r);
     else
         notifyRow(r);
+    // A refused text that leaves the number as it was read changes nothing.
+    if (!problem.isEmpty() && row.lineType == Ffloat && row.changed && row.value == row.loadedValue)
+        unmarkRow(r);
     if (!problem.isEmpty())
         Q_EMIT inputRefused(r, problem);
 }
