@@ -2,7 +2,7 @@
 // differences, beside loading one of them (the comparison must cost little
 // against the load that precedes it). Peak memory is the process's peak
 // resident size after each benchmark; they run in order, the load first.
-#include "../support/generateddescription.h"
+#include "support/generateddescription.h"
 #include "compare/compareexport.h"
 #include "compare/settingscompare.h"
 #include "settings/configuration.h"

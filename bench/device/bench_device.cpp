@@ -3,8 +3,8 @@
 // 9600/20), beside the time the same bytes need on the line: bytes x 10 / baud
 // + one turnaround per request. Over USB the deferred send of
 // "GETSUBITEMS 50 0 0" (one TimeOut) is reported apart.
-#include "../support/countingport.h"
-#include "../support/qtbenchmain.h"
+#include "support/countingport.h"
+#include "support/qtbenchmain.h"
 #include "devicerig.h"
 
 #include <benchmark/benchmark.h>

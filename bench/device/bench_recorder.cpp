@@ -2,8 +2,8 @@
 // paced at 115200 baud with a 5 ms turnaround, beside the line time of the
 // same bytes (10 bits a byte, one turnaround a request); and writing the
 // COMTRADE files of such a record beside a plain write of the same bytes.
-#include "../support/countingport.h"
-#include "../support/qtbenchmain.h"
+#include "support/countingport.h"
+#include "support/qtbenchmain.h"
 #include "devicerig.h"
 
 #include "common/atomicfile.h"

@@ -2,8 +2,8 @@
 // resident memory of the process afterwards), and reading 1,000 events over
 // USB from vdevice paced at 115200 baud with a 5 ms turnaround, beside the
 // time the same bytes need on the line.
-#include "../support/countingport.h"
-#include "../support/qtbenchmain.h"
+#include "support/countingport.h"
+#include "support/qtbenchmain.h"
 #include "devicerig.h"
 
 #include "common/container.h"

@@ -1,7 +1,7 @@
 // The link's own cost per request, from the send to the handler, with a peer
 // that answers at once (the fake port): compare it with the line time the same
 // bytes need, reported beside it as line_us (115200 baud, 10 bits a byte).
-#include "../support/qtbenchmain.h"
+#include "support/qtbenchmain.h"
 #include "common/dialogservice.h"
 #include "common/operationhost.h"
 #include "link/connection.h"

@@ -3,8 +3,8 @@
 // and over Modbus, beside the time the same bytes need on the line: bytes x
 // 10 / baud + one turnaround per request. The poll includes its
 // identification, as every repeated poll does.
-#include "../support/countingport.h"
-#include "../support/qtbenchmain.h"
+#include "support/countingport.h"
+#include "support/qtbenchmain.h"
 #include "devicerig.h"
 
 #include "measurements/device/measurementdevice.h"

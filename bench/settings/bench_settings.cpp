@@ -2,7 +2,7 @@
 // model (load, interdependencies, report), so the model's overhead shows.
 // Peak memory is the process's peak resident size after each benchmark; they
 // run in order, parse first.
-#include "../support/generateddescription.h"
+#include "support/generateddescription.h"
 #include "settings/configuration.h"
 #include "settings/configurationinfo.h"
 #include "settings/settingsreport.h"

@@ -2,7 +2,7 @@
 // settings a menu): opening one until its first page is shown, for 50, 200
 // and 800 menus so that the growth with the menu count shows; and reading all
 // menus of a 50-menu vdevice through the window (CPU time of this process).
-#include "../support/generateddescription.h"
+#include "support/generateddescription.h"
 #include "shell/ui/tmain.h"
 
 #include "common/dialogservice.h"

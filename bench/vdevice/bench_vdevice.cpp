@@ -1,6 +1,6 @@
 // Round trips to vdevice over its pseudo-terminal: what a request costs on
 // the pseudo-terminal alone, and what the line rate adds with --pace.
-#include "../support/qtbenchmain.h"
+#include "support/qtbenchmain.h"
 #include "vdeviceclient.h"
 
 #include <benchmark/benchmark.h>

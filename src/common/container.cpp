@@ -1,7 +1,7 @@
-#include "container.h"
+#include "common/container.h"
 
-#include "atomicfile.h"
-#include "inputfile.h"
+#include "common/atomicfile.h"
+#include "common/inputfile.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Documents on disk: plain indented XML (".xml") or the Base64 text container
 // (".suz" settings, ".sme" event recorder, ".smr" measurements, ".slg" event log).
-#include "xmldocument.h"
+#include "common/xmldocument.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "dialoglayout.h"
+#include "common/dialoglayout.h"
 
-#include "dialogservice.h"
-#include "numbers.h"
+#include "common/dialogservice.h"
+#include "common/numbers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dialogservice.h"
+#include "common/dialogservice.h"
 
 #include <QStringList>
 

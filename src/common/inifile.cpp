@@ -1,8 +1,8 @@
-#include "inifile.h"
+#include "common/inifile.h"
 
-#include "atomicfile.h"
-#include "codec.h"
-#include "inputfile.h"
+#include "common/atomicfile.h"
+#include "common/codec.h"
+#include "common/inputfile.h"
 
 #include <QFile>
 

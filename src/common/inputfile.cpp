@@ -1,4 +1,4 @@
-#include "inputfile.h"
+#include "common/inputfile.h"
 
 #include <QFile>
 

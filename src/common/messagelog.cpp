@@ -1,4 +1,4 @@
-#include "messagelog.h"
+#include "common/messagelog.h"
 
 QString LoggedMessage::oneLine() const
 {

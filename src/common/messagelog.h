@@ -3,7 +3,7 @@
 // itself after its countdown leaves its text behind, for the status bar, the
 // message log window and, in administrator mode, the link trace. It stands in
 // front of the service that shows the dialogs and records each one first.
-#include "dialogservice.h"
+#include "common/dialogservice.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "programdata.h"
+#include "common/programdata.h"
 
-#include "workfolder.h"
+#include "common/workfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

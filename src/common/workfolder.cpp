@@ -1,4 +1,4 @@
-#include "workfolder.h"
+#include "common/workfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

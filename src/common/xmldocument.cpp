@@ -1,6 +1,6 @@
-#include "xmldocument.h"
+#include "common/xmldocument.h"
 
-#include "codec.h"
+#include "common/codec.h"
 
 #include <pugixml.hpp>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "asfoundfile.h"
+#include "compare/asfoundfile.h"
 
 #include "settings/configuration.h"
 #include "settings/projectplaces.h"
@@ -9,11 +9,7 @@
 
 QString openSettingsPath(const Configuration &config)
 {
-    if (!config.SettingsFileName().isEmpty())
-        return config.SettingsFileName();
-    const QString title = config.windowTitle();
-    const qsizetype at = title.indexOf(QStringLiteral(" - "));
-    return at < 0 ? QString() : title.mid(at + 3);
+    return config.SettingsFileName().isEmpty() ? config.sourceFile() : config.SettingsFileName();
 }
 
 QString asFoundFileName(const QString &deviceName, const QDateTime &when)

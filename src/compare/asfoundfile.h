@@ -8,7 +8,7 @@
 class Configuration;
 
 // The file the configuration came from: the one it was saved to, else the one
-// it was opened from (its window title names it); empty after a device read.
+// it was opened from; empty after a device read.
 QString openSettingsPath(const Configuration &config);
 
 // "Как найдено <device> <yyyy-MM-dd hh-mm-ss>.suz", safe as a file name.

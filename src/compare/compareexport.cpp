@@ -1,4 +1,4 @@
-#include "compareexport.h"
+#include "compare/compareexport.h"
 
 #include "common/atomicfile.h"
 #include "common/codec.h"

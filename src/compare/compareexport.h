@@ -3,7 +3,7 @@
 // table for spreadsheets (".csv", ";" between fields as Russian spreadsheets
 // expect). Lines end with "\n"; the file writer turns them into the files'
 // CRLF and Windows-1251.
-#include "settingscompare.h"
+#include "compare/settingscompare.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "settingscompare.h"
+#include "compare/settingscompare.h"
 
 #include "settings/configuration.h"
 

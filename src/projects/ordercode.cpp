@@ -1,4 +1,4 @@
-#include "ordercode.h"
+#include "projects/ordercode.h"
 
 #include "common/container.h"
 #include "common/xmldocument.h"

@@ -2,6 +2,8 @@
 // Device settings files as the project editor sees them: the order code and its
 // cells, and the rewrite that stamps a device's place, serial number and order
 // code into a copy of a settings file. Everything else in the file is left as it is.
+#include "common/pathini.h"
+
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -26,15 +28,6 @@ struct TOrderData
     }
 };
 
-// Where a device stands: the level names ("---" for a skipped level) and the
-// four-digit ending of its serial number.
-struct DevicePlaceNames
-{
-    QString object = QStringLiteral("---");
-    QString substation = QStringLiteral("---");
-    QString connection = QStringLiteral("---");
-    QString device = QStringLiteral("---"); // type-NNNN
-};
 
 // Fills order from a settings file (".suz" or ".xml"). A file that cannot be
 // read leaves order empty and returns false.

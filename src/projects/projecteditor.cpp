@@ -1,11 +1,12 @@
-#include "projecteditor.h"
+#include "projects/projecteditor.h"
 
-#include "projectfiles.h"
+#include "projects/projectfiles.h"
 
 #include "common/atomicfile.h"
 #include "common/desktop.h"
 #include "common/dialogservice.h"
 #include "common/inifile.h"
+#include "common/pathini.h"
 #include "common/workfolder.h"
 
 #include <QDir>
@@ -642,16 +643,7 @@ bool ProjectEditor::OpenFolder(const QModelIndex &index)
 
 bool ProjectEditor::WritePathIni(const QString &path, const DevicePlaceNames &names)
 {
-    IniFile ini;
-    bool ok = isStrictlyInside(m_root, path) && ini.load(path);
-    if (ok) {
-        const QString dirs = QStringLiteral("Dirs");
-        ini.setValue(dirs, QStringLiteral("Object"), names.object);
-        ini.setValue(dirs, QStringLiteral("Substation"), names.substation);
-        ini.setValue(dirs, QStringLiteral("Connection"), names.connection);
-        ini.setValue(dirs, QStringLiteral("Device"), names.device);
-        ok = ini.save(path);
-    }
+    const bool ok = isStrictlyInside(m_root, path) && pathini::write(path, names);
     if (!ok)
         m_dialogs.message(QStringLiteral("Сохранение конфигурации"),
                           QStringLiteral("Не удалось записать файл:\n") + QDir::toNativeSeparators(path), IconError);

@@ -3,8 +3,8 @@
 // "Path.ini" files, inserting, renaming and deleting levels and devices, serial
 // numbers and order codes, and starting the configurator. No widgets: the
 // window forwards the user's commands here and shows the tree.
-#include "ordercode.h"
-#include "projecttree.h"
+#include "projects/ordercode.h"
+#include "projects/projecttree.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,6 +1,7 @@
-#include "projectfiles.h"
+#include "projects/projectfiles.h"
 
 #include "common/codec.h"
+#include "common/insidefolder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -26,13 +27,6 @@ bool isValidName(const QString &name)
 
 namespace {
 
-bool lexicallyInside(const QString &root, const QString &path)
-{
-    const QString r = QDir::cleanPath(QDir(root).absolutePath());
-    const QString p = QDir::cleanPath(QDir(path).absolutePath());
-    return p.startsWith(r + QLatin1Char('/')) && p.size() > r.size() + 1;
-}
-
 // The folder that holds path, as the system resolves it, must not leave the
 // root: a link planted inside the tree cannot lead a write elsewhere.
 bool containerInside(const QString &root, const QString &path)
@@ -51,7 +45,7 @@ bool containerInside(const QString &root, const QString &path)
 
 bool isStrictlyInside(const QString &root, const QString &path)
 {
-    return lexicallyInside(root, path) && containerInside(root, path);
+    return isBelowFolder(path, root) && containerInside(root, path);
 }
 
 bool removeContents(const QString &folder)

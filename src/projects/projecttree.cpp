@@ -1,4 +1,4 @@
-#include "projecttree.h"
+#include "projects/projecttree.h"
 
 int ProjectNode::row() const
 {

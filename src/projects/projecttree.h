@@ -2,7 +2,7 @@
 // The project tree: root "Проекты", objects, substations, connections and
 // devices, each node named as its folder. A plain item model, so that a tree
 // view shows it; the rules that touch the disk live in ProjectEditor.
-#include "ordercode.h"
+#include "projects/ordercode.h"
 
 #include <QAbstractItemModel>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "recorder/recordstore.h"
 
 #include "common/atomicfile.h"
+#include "common/insidefolder.h"
 #include "recorder/comtraderecord.h"
 #include "recorder/recordtime.h"
 
@@ -80,7 +81,7 @@ QString RecordStore::pathOf(const QString &fileName) const
         fileName.contains(QLatin1Char('\\')))
         return {};
     const QString path = folder + fileName;
-    return isInsideFolder(path, folder) && QDir::cleanPath(path) != QDir::cleanPath(folder) ? path : QString();
+    return isBelowFolder(path, folder) ? path : QString();
 }
 
 QList<RecordRow> RecordStore::scan(const DevicePlace &place, const QString &deviceName)

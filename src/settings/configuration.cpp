@@ -1,4 +1,4 @@
-#include "configuration.h"
+#include "settings/configuration.h"
 
 #include "common/container.h"
 #include "common/numbers.h"
@@ -41,20 +41,33 @@ void Configuration::setAdminMode(bool on)
     m_adminMode = on;
 }
 
-void Configuration::setWindowTitle(const QString &title)
+void Configuration::setComplete(const QString &sourceFile)
 {
-    if (title == m_windowTitle)
-        return;
-    m_windowTitle = title;
-    Q_EMIT windowTitleChanged(title);
+    setSourceFile(sourceFile);
+    setCompleteState(true);
 }
 
-void Configuration::setPagesShown(bool shown)
+void Configuration::setCompleteState(bool complete)
 {
-    if (shown == m_pagesShown)
+    if (complete == m_complete)
         return;
-    m_pagesShown = shown;
-    Q_EMIT pagesShownChanged(shown);
+    m_complete = complete;
+    Q_EMIT completeChanged(complete);
+}
+
+void Configuration::setSourceFile(const QString &path)
+{
+    if (path == m_sourceFile)
+        return;
+    m_sourceFile = path;
+    Q_EMIT sourceFileChanged(path);
+}
+
+QString ConfigurationTitle(const Configuration &config)
+{
+    if (!config.sourceFile().isEmpty())
+        return config.DeviceName() + QStringLiteral(" - ") + config.sourceFile();
+    return config.isComplete() ? config.DeviceName() : QStringLiteral("VLM");
 }
 
 void Configuration::ClearConfiguration()
@@ -72,8 +85,8 @@ void Configuration::ClearConfiguration()
     m_readNotSaved = false;
     m_linksFailed = false;
     m_settingsFileName.clear();
-    setPagesShown(false);
-    setWindowTitle(QStringLiteral("VLM"));
+    setCompleteState(false);
+    setSourceFile(QString());
     Q_EMIT pagesChanged();
     if (wasModified)
         Q_EMIT modifiedChanged(false);
@@ -84,7 +97,7 @@ bool Configuration::WriteSettingsFile(const QString &path)
     if (!SaveDocumentFile(SettingsDocument(), path))
         return false;
     clearAllMarks();
-    setWindowTitle(m_deviceName + QStringLiteral(" - ") + path);
+    setSourceFile(path);
     m_readNotSaved = false;
     return true;
 }
@@ -263,6 +276,9 @@ void Configuration::userLeaveEditor(RowRef r)
         MarkChanged(r);
     else
         notifyRow(r);
+    // A refused text that leaves the number as it was read changes nothing.
+    if (!problem.isEmpty() && row.lineType == Ffloat && row.changed && row.value == row.loadedValue)
+        unmarkRow(r);
     if (!problem.isEmpty())
         Q_EMIT inputRefused(r, problem);
 }

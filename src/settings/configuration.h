@@ -3,8 +3,8 @@
 // settings description and written back to one. It holds every row's data
 // and the rules that tie rows together; the windows only mirror it and
 // forward the user's edits. One configuration is open at a time.
-#include "discsel.h"
-#include "settingrow.h"
+#include "settings/discsel.h"
+#include "settings/settingrow.h"
 
 #include <QObject>
 #include <QStringList>
@@ -80,10 +80,16 @@ public:
     void setReadNotSaved(bool on) { m_readNotSaved = on; }
     QString SettingsFileName() const { return m_settingsFileName; }
     void setSettingsFileName(const QString &path) { m_settingsFileName = path; }
-    QString windowTitle() const { return m_windowTitle; }
-    void setWindowTitle(const QString &title);
-    bool pagesShown() const { return m_pagesShown; }
-    void setPagesShown(bool shown);
+    // A whole configuration is open: loaded from a file, or read from the
+    // device to its end. False while there is none, and while a load or a
+    // device read is building it.
+    bool isComplete() const { return m_complete; }
+    // The file the settings were loaded from or last written to; empty for
+    // settings read from the device.
+    QString sourceFile() const { return m_sourceFile; }
+    // A load or a device read ended: the configuration is whole, from
+    // sourceFile (empty: from the device).
+    void setComplete(const QString &sourceFile);
     // Menu being read (1-based counter of ParseMenu; the device read steers it).
     int CurrentMenu() const { return m_currentMenu; }
     void setCurrentMenu(int menu) { m_currentMenu = menu; }
@@ -166,8 +172,8 @@ Q_SIGNALS:
     void menuVisibilityChanged(int menu, bool visible);
     void menuCaptionChanged(int menu);
     void modifiedChanged(bool modified);
-    void windowTitleChanged(const QString &title);
-    void pagesShownChanged(bool shown);
+    void completeChanged(bool complete);
+    void sourceFileChanged(const QString &path);
     // A typed number could not stand as typed: the message says what it became.
     void inputRefused(RowRef row, const QString &message);
 
@@ -183,6 +189,8 @@ private:
     bool setupPhases(RowRef r, const TXMLdata &data);
     bool checkValue(const SettingRow &row, const QString &V) const;
     void clearAllMarks();
+    void setCompleteState(bool complete);
+    void setSourceFile(const QString &path);
     void unmarkRow(RowRef r);
     void selChanged(RowRef r);
     void listSelChanged(RowRef r);
@@ -200,12 +208,12 @@ private:
     QList<TDiscrete> m_discrete;
     QString m_deviceName;
     QString m_settingsFileName;
-    QString m_windowTitle = QStringLiteral("VLM");
+    QString m_sourceFile;
     bool m_adminMode = false;
     bool m_configModified = false; // as last reported by modifiedChanged
     int m_changedRows = 0;          // rows with the changed mark
     bool m_readNotSaved = false;
-    bool m_pagesShown = false;
+    bool m_complete = false;
     bool m_linksFailed = false;
     int m_currentMenu = 0;
     bool m_quiet = false;        // no row signals while a document is read
@@ -213,3 +221,8 @@ private:
     QList<RowRef> m_propagating; // rows whose change is being propagated
     QString m_loadError;
 };
+
+// The configuration's caption for its window: "<device> - <file>" for settings
+// from a file, "<device>" for settings read from the device, "VLM" when none
+// are open.
+QString ConfigurationTitle(const Configuration &config);

@@ -1,6 +1,6 @@
-#include "configurationinfo.h"
+#include "settings/configurationinfo.h"
 
-#include "configuration.h"
+#include "settings/configuration.h"
 
 const char *const kConfigurationPage = "КОНФИГУРАЦИЯ   УСТРОЙСТВА";
 const char *const kInformationPage = "ИНФОРМАЦИЯ ОБ   УСТРОЙСТВЕ";

@@ -1,7 +1,7 @@
 // Reading a settings description into the configuration: the document's
 // root, its menus and each setting's first-time setup and value update.
-#include "configuration.h"
-#include "txmldata.h"
+#include "settings/configuration.h"
+#include "settings/txmldata.h"
 
 #include "common/numbers.h"
 #include "common/xmldocument.h"
@@ -389,7 +389,7 @@ bool Configuration::LoadDescription(const XmlDocument &document, LoadMode mode)
     m_loadError.clear();
     m_loadMode = mode;
     if (mode != Reread)
-        setPagesShown(false);
+        setCompleteState(false);
     const bool quietBefore = m_quiet;
     m_quiet = true;
     DescriptionReader reader(*this);

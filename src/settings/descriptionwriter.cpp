@@ -1,6 +1,6 @@
 // Writing the configuration back as a settings description.
-#include "configuration.h"
-#include "valuecodec.h"
+#include "settings/configuration.h"
+#include "settings/valuecodec.h"
 
 #include "common/numbers.h"
 #include "common/xmldocument.h"

@@ -1,4 +1,4 @@
-#include "discsel.h"
+#include "settings/discsel.h"
 
 #include "common/numbers.h"
 #include "common/xmldocument.h"

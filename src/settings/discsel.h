@@ -1,7 +1,7 @@
 #pragma once
 // The selectable discrete signals (DiscSel) and the analog inputs (AnalogSel),
 // and the device replies they are built from.
-#include "settingtypes.h"
+#include "settings/settingtypes.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "dropdown.h"
+#include "settings/dropdown.h"
 
 QString DropDown::entryLabel(int entry) const
 {

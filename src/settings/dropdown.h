@@ -3,7 +3,7 @@
 // entries it offers now, the selected entry and the text last committed. A
 // widget only mirrors it. Entries hold positions in the choice list, so two
 // choices with the same label stay apart.
-#include "settingtypes.h"
+#include "settings/settingtypes.h"
 
 #include <optional>
 

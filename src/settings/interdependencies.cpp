@@ -1,6 +1,6 @@
 // The links between settings: built once by ComputeInterdependencies, applied,
 // and followed by SettingChanged whenever a row changes.
-#include "configuration.h"
+#include "settings/configuration.h"
 
 #include "common/dialogservice.h"
 #include "common/numbers.h"

@@ -1,6 +1,8 @@
-#include "projectplaces.h"
+#include "settings/projectplaces.h"
 
-#include "configurationinfo.h"
+#include "settings/configurationinfo.h"
+
+#include "common/insidefolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,13 +40,6 @@ QString deviceFolderName(const QString &deviceName, const QString &serial)
 {
     const QString suffix = serial.size() > 3 ? serial.right(4) : QStringLiteral("0000");
     return sanitizeFolderName(deviceName + QLatin1Char('-') + suffix);
-}
-
-bool isInsideFolder(const QString &path, const QString &root)
-{
-    const QString p = QDir::cleanPath(QDir(path).absolutePath());
-    const QString r = QDir::cleanPath(QDir(root).absolutePath());
-    return p == r || p.startsWith(r + QLatin1Char('/'));
 }
 
 bool EnsureFolder(const QString &base, const QString &name)

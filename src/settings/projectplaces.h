@@ -51,6 +51,3 @@ QString standardSettingsFolder(const QString &dataFolder, const DevicePlace &pla
 // After a file was saved at path: the data folder moves to the part in front
 // of a whole path component "Проекты"; empty when the path has none.
 QString movedDataFolder(const QString &path);
-
-// Is path inside root (after resolving "." and "..")?
-bool isInsideFolder(const QString &path, const QString &root);

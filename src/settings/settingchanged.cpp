@@ -1,5 +1,5 @@
 // What a changed row does to the rows linked to it.
-#include "configuration.h"
+#include "settings/configuration.h"
 
 #include "common/numbers.h"
 

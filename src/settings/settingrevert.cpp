@@ -1,7 +1,7 @@
 // Taking a row's value back: to what was last read or loaded, or to the
 // description's default. The changed mark follows the value: a row back at
 // its read value is no longer changed.
-#include "configuration.h"
+#include "settings/configuration.h"
 
 #include <optional>
 

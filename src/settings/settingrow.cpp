@@ -1,4 +1,4 @@
-#include "settingrow.h"
+#include "settings/settingrow.h"
 
 #include "common/numbers.h"
 

@@ -3,8 +3,8 @@
 // per-type value rules that need nothing but the row itself: float rounding
 // and limits, bit boxes, text values. Rules that look at other rows live in
 // the Configuration.
-#include "dropdown.h"
-#include "settingtypes.h"
+#include "settings/dropdown.h"
+#include "settings/settingtypes.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "settingsearch.h"
+#include "settings/settingsearch.h"
 
-#include "configuration.h"
+#include "settings/configuration.h"
 
 #include "common/numbers.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Finding a setting across all pages: part of its name, or its Modbus address.
-#include "settingtypes.h"
+#include "settings/settingtypes.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 // Each type's setup from a description, and the update of a row from a new
 // value (a description's "V", a register read).
-#include "configuration.h"
-#include "txmldata.h"
-#include "valuecodec.h"
+#include "settings/configuration.h"
+#include "settings/txmldata.h"
+#include "settings/valuecodec.h"
 
 #include "common/numbers.h"
 

@@ -1,16 +1,16 @@
-#include "settingsfiles.h"
+#include "settings/settingsfiles.h"
 
-#include "configuration.h"
-#include "configurationinfo.h"
-#include "projectplaces.h"
-#include "settingsload.h"
-#include "settingsreport.h"
+#include "settings/configuration.h"
+#include "settings/configurationinfo.h"
+#include "settings/projectplaces.h"
+#include "settings/settingsload.h"
+#include "settings/settingsreport.h"
 
 #include "common/atomicfile.h"
 #include "common/container.h"
 #include "common/dialogservice.h"
 #include "common/filechooser.h"
-#include "common/inifile.h"
+#include "common/pathini.h"
 #include "common/operationhost.h"
 
 #include <QDateTime>
@@ -140,11 +140,9 @@ FlowResult SettingsFiles::LoadSettingsFile(const SettingsFolders &folders, const
         if (m_host)
             m_host->ShowStatus(QStringLiteral("Файл успешно загружен"), 10);
     } else {
-        m_dialogs.message(kOpenError, QStringLiteral("Критическая ошибка вычисления взаимосвязей файла:\n") + path,
-                          IconError);
+        m_dialogs.message(kOpenError, load.error, IconError);
     }
-    m_config.setPagesShown(true);
-    m_config.setWindowTitle(m_config.DeviceName() + QStringLiteral(" - ") + path);
+    m_config.setComplete(path);
     result.done = true;
     const QString moved = movedDataFolder(path);
     if (!moved.isEmpty())
@@ -206,18 +204,16 @@ FlowResult SettingsFiles::SaveSettingsAs(const SettingsFolders &folders)
     result.done = true;
     const QString standard = standardSettingsFolder(folders.DataFolder, place, m_config.DeviceName());
     if (standard.compare(folderOf(path), Qt::CaseInsensitive) == 0) {
-        IniFile ini;
-        const QString iniPath = folderOf(path) + QStringLiteral("Path.ini");
-        ini.load(iniPath);
         auto level = [](const QString &name) {
             const QString clean = sanitizeFolderName(name);
             return name == QLatin1String("---") || clean.isEmpty() ? QStringLiteral("---") : clean;
         };
-        ini.setValue(QStringLiteral("Dirs"), QStringLiteral("Object"), level(place.object));
-        ini.setValue(QStringLiteral("Dirs"), QStringLiteral("Substation"), level(place.substation));
-        ini.setValue(QStringLiteral("Dirs"), QStringLiteral("Connection"), level(place.connection));
-        ini.setValue(QStringLiteral("Dirs"), QStringLiteral("Device"), deviceFolderName(m_config.DeviceName(), place.serial));
-        ini.save(iniPath);
+        DevicePlaceNames names;
+        names.object = level(place.object);
+        names.substation = level(place.substation);
+        names.connection = level(place.connection);
+        names.device = deviceFolderName(m_config.DeviceName(), place.serial);
+        pathini::write(folderOf(path) + QStringLiteral("Path.ini"), names);
     }
     result.movedDataFolder = movedDataFolder(path);
     if (m_host)

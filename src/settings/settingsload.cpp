@@ -1,6 +1,6 @@
-#include "settingsload.h"
+#include "settings/settingsload.h"
 
-#include "configuration.h"
+#include "settings/configuration.h"
 
 #include "common/container.h"
 #include "common/xmldocument.h"
@@ -19,5 +19,7 @@ SettingsLoad LoadSettings(Configuration &config, const QString &path, DialogServ
     }
     result.loaded = true;
     result.linksComputed = config.ComputeInterdependencies(dialogs);
+    if (!result.linksComputed)
+        result.error = QStringLiteral("Критическая ошибка вычисления взаимосвязей файла:\n") + path;
     return result;
 }

@@ -10,7 +10,9 @@ struct SettingsLoad
 {
     bool loaded = false;        // the file's settings are in the configuration
     bool linksComputed = false; // and its interdependencies were computed
-    QString error;              // not loaded: "Неверный формат файла:\n<path>\n<reason>"
+    // Not loaded: "Неверный формат файла:\n<path>\n<reason>"; loaded without
+    // its interdependencies: "Критическая ошибка вычисления взаимосвязей файла:\n<path>".
+    QString error;
 };
 
 // A file that cannot be read leaves the configuration cleared. The messages

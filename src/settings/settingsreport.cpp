@@ -1,9 +1,9 @@
-#include "settingsreport.h"
+#include "settings/settingsreport.h"
 
-#include "configuration.h"
-#include "configurationinfo.h"
-#include "reporttext.h"
-#include "valuecodec.h"
+#include "settings/configuration.h"
+#include "settings/configurationinfo.h"
+#include "settings/reporttext.h"
+#include "settings/valuecodec.h"
 
 #include "common/codec.h"
 #include "common/numbers.h"

@@ -1,4 +1,4 @@
-#include "settingtypes.h"
+#include "settings/settingtypes.h"
 
 #include <array>
 

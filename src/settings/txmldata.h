@@ -1,7 +1,7 @@
 #pragma once
 // The attributes of one "S" element while it is read (private to the
 // description reader and the type setups).
-#include "settingtypes.h"
+#include "settings/settingtypes.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "valuecodec.h"
+#include "settings/valuecodec.h"
 
-#include "configuration.h"
+#include "settings/configuration.h"
 
 #include "common/codec.h"
 #include "common/numbers.h"

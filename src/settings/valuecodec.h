@@ -1,7 +1,7 @@
 #pragma once
 // How a row's value travels to and from the device: the argument of the text
 // write commands and the content of the Modbus holding registers.
-#include "settingtypes.h"
+#include "settings/settingtypes.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "operationgate.h"
+#include "shell/operationgate.h"
 
 #include "common/numbers.h"
 

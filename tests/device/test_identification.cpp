@@ -2,6 +2,7 @@
 #include "devicerig.h"
 
 #include "common/codec.h"
+#include "common/insidefolder.h"
 #include "link/chain.h"
 #include "settings/projectplaces.h"
 

@@ -3,7 +3,7 @@
 #include "devicerig.h"
 
 #include "common/container.h"
-#include "../support/vlmctlrun.h"
+#include "support/vlmctlrun.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,6 +1,6 @@
 // vlmctl records against vdevice: the list as the window shows it, downloads
 // in both forms, and the device-changing commands that need --yes.
-#include "../support/vlmctlrun.h"
+#include "support/vlmctlrun.h"
 #include "devicerig.h"
 #include "recorder/ui/recordplot.h"
 

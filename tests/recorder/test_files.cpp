@@ -2,6 +2,7 @@
 // the program's reader; the disk scan of stored records, hostile files
 // included.
 #include "common/codec.h"
+#include "common/insidefolder.h"
 #include "recorder/comtrade.h"
 #include "recorder/comtraderecord.h"
 #include "recorder/recordstore.h"

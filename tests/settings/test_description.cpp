@@ -268,7 +268,7 @@ void TestDescription::saveClearsMarksOnlyAfterWriting()
     QVERIFY(!config.row(mode).changed);
     QVERIFY(!config.ConfigModified());
     QVERIFY(!config.ReadNotSaved());
-    QCOMPARE(config.windowTitle(), QStringLiteral("ТЗР-7 - ") + dir.filePath(QStringLiteral("x.suz")));
+    QCOMPARE(ConfigurationTitle(config), QStringLiteral("ТЗР-7 - ") + dir.filePath(QStringLiteral("x.suz")));
 }
 
 void TestDescription::menuKinds()

@@ -81,8 +81,8 @@ void TestFiles::openDemo()
     const FlowResult r = b.files.LoadSettingsFile(b.folders, path);
     QVERIFY(r.done);
     QCOMPARE(b.config.MenuCount(), 10);
-    QVERIFY(b.config.pagesShown());
-    QCOMPARE(b.config.windowTitle(), QStringLiteral("ТЗР-7 - ") + path);
+    QVERIFY(b.config.isComplete());
+    QCOMPARE(ConfigurationTitle(b.config), QStringLiteral("ТЗР-7 - ") + path);
     QCOMPARE(b.host.statuses, QStringList{QStringLiteral("Файл успешно загружен")});
     QVERIFY(b.dialogs.shown().isEmpty());
     QVERIFY(b.config.SettingsFileName().isEmpty()); // the first save asks for a name
@@ -179,7 +179,7 @@ void TestFiles::closeAsksWhenModified()
     b.dialogs.answer(DialogResult::No);
     QVERIFY(b.files.CloseConfiguration(b.folders));
     QVERIFY(!b.config.isOpen());
-    QCOMPARE(b.config.windowTitle(), QStringLiteral("VLM"));
+    QCOMPARE(ConfigurationTitle(b.config), QStringLiteral("VLM"));
     // A device read that was not saved asks too.
     QVERIFY(b.files.LoadSettingsFile(b.folders, b.path(QStringLiteral("d.xml"))).done);
     b.config.setReadNotSaved(true);

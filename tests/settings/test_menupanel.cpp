@@ -144,6 +144,25 @@ void TestMenuPanel::floatEnterLimits()
     QCOMPARE(editor->text(), RoundVal(config.row(ref).pr, max));
     QCOMPARE(refused.size(), 2);
     QVERIFY(refused.last().at(1).toString().contains(QStringLiteral("не число")));
+
+    // Emptied at the value read: refused, and the row is not marked as changed.
+    RowRef other;
+    for (int m = ref.menu + 1; m < config.MenuCount() && !other.isValid(); ++m) {
+        for (int r = 0; r < config.menu(m).rows.size() && !other.isValid(); ++r) {
+            if (config.row(m, r).lineType == Ffloat && config.row(m, r).ro == 0)
+                other = RowRef{m, r};
+        }
+    }
+    QVERIFY(other.isValid());
+    TMenuPanel next(config, other);
+    QVERIFY(!config.row(other).changed);
+    next.editor()->selectAll();
+    QTest::keyClick(next.editor(), Qt::Key_Delete);
+    QVERIFY(config.row(other).changed);
+    QTest::keyClick(next.editor(), Qt::Key_Return);
+    QCOMPARE(refused.size(), 3);
+    QVERIFY(!config.row(other).changed);
+    QVERIFY(config.row(ref).changed); // the first stays marked: it holds another value
 }
 
 void TestMenuPanel::floatTakesACommaAndRefusesLetters()

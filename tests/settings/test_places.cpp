@@ -1,5 +1,6 @@
 // Folder names and places of the project tree.
 #include "settings/projectplaces.h"
+#include "common/insidefolder.h"
 
 #include <QDir>
 #include <QTemporaryDir>

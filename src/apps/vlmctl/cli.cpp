@@ -1,6 +1,6 @@
-#include "cli.h"
+#include "apps/vlmctl/cli.h"
 
-#include "commands.h"
+#include "apps/vlmctl/commands.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // vlmctl compare A B: two settings files, or a file and the device's settings
 // (the word "device" on one side), listed setting by setting. The exit code
 // answers as diff does: 0 the same, 1 different, 2 a failure or wrong usage.
-#include "commands.h"
-#include "devicecli.h"
+#include "apps/vlmctl/commands.h"
+#include "apps/vlmctl/devicecli.h"
 
 #include "compare/compareexport.h"
 #include "compare/settingscompare.h"

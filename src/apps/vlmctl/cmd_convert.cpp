@@ -1,5 +1,5 @@
 // vlmctl convert IN OUT: the document is carried over as it is, only its form changes.
-#include "commands.h"
+#include "apps/vlmctl/commands.h"
 #include "common/container.h"
 
 #include <QFileInfo>

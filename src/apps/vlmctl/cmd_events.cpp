@@ -1,8 +1,8 @@
 // vlmctl events: read the device's events into an event file (all, or those
 // newer than the file's newest), delete a day or everything on the device,
 // and export an event file as text.
-#include "commands.h"
-#include "devicecli.h"
+#include "apps/vlmctl/commands.h"
+#include "apps/vlmctl/devicecli.h"
 
 #include "common/workfolder.h"
 #include "events/eventfiles.h"

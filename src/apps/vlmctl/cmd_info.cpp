@@ -1,7 +1,7 @@
 // vlmctl info: the device's identity beside the configuration's (--config),
 // one row per line: caption, device value, file value, tab-separated.
-#include "commands.h"
-#include "devicecli.h"
+#include "apps/vlmctl/commands.h"
+#include "apps/vlmctl/devicecli.h"
 
 int runInfo(const QStringList &args)
 {

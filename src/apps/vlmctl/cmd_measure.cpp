@@ -1,8 +1,8 @@
 // vlmctl measure, measure-map, clock and control: the measurement window's
 // device work from the command line. Commands that change the device ask on
 // a terminal and need --yes otherwise.
-#include "commands.h"
-#include "devicecli.h"
+#include "apps/vlmctl/commands.h"
+#include "apps/vlmctl/devicecli.h"
 
 #include "common/atomicfile.h"
 #include "common/container.h"

@@ -1,7 +1,7 @@
 // vlmctl read-settings OUT: reads all menus of the device and saves them
 // (.suz or .xml). Over Modbus the values are read into --config.
-#include "commands.h"
-#include "devicecli.h"
+#include "apps/vlmctl/commands.h"
+#include "apps/vlmctl/devicecli.h"
 
 #include "common/container.h"
 

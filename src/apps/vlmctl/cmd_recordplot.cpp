@@ -1,7 +1,7 @@
 // vlmctl records plot IN.CFG -o OUT.png [--from MS] [--to MS] [--channels A,B,...]
 //                     [--secondary] [--width PX] [--height PX]
 // A stored record drawn as the record view draws it, without a display.
-#include "commands.h"
+#include "apps/vlmctl/commands.h"
 #include "recorder/ui/recordplot.h"
 
 #include <QImage>

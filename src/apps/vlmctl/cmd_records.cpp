@@ -3,8 +3,8 @@
 //   download N|all OUTDIR     COMTRADE files into OUTDIR ("all": those not there yet)
 //   start, delete-all         device-changing: asked on a terminal, else --yes
 //   plot IN.CFG -o OUT.png    a stored record drawn into a picture (cmd_recordplot.cpp)
-#include "commands.h"
-#include "devicecli.h"
+#include "apps/vlmctl/commands.h"
+#include "apps/vlmctl/devicecli.h"
 
 #include <QTextStream>
 #include <cstdio>

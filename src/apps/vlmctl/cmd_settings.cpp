@@ -1,22 +1,21 @@
 // vlmctl check / report / map: a settings file read as the configurator reads
 // it, its interdependencies computed, and the settings report or the memory
 // map written without any dialog.
-#include "commands.h"
+#include "apps/vlmctl/commands.h"
 
 #include "settings/configuration.h"
 #include "settings/configurationinfo.h"
-#include "settings/settingsfiles.h"
+#include "settings/settingsload.h"
 #include "settings/settingsreport.h"
 
 #include "common/atomicfile.h"
 #include "common/dialogservice.h"
-#include "common/filechooser.h"
 
 #include <QDateTime>
 
 namespace {
 
-// The messages a flow would show, kept for the terminal; questions are refused.
+// The messages of the interdependencies, kept for the terminal; questions are refused.
 class CollectingDialogs : public DialogService
 {
 public:
@@ -34,12 +33,12 @@ public:
 bool loadSettingsFile(Configuration &config, const QString &path)
 {
     CollectingDialogs dialogs;
-    ScriptedFileChooser chooser;
-    SettingsFiles files(config, dialogs, chooser);
-    const FlowResult result = files.LoadSettingsFile(SettingsFolders{}, path);
+    const SettingsLoad load = LoadSettings(config, path, dialogs);
+    if (!load.error.isEmpty())
+        dialogs.texts.append(load.error);
     for (const QString &text : dialogs.texts)
         cli::err(QStringLiteral("vlmctl: ") + text);
-    return result.done && dialogs.texts.isEmpty();
+    return load.linksComputed && dialogs.texts.isEmpty();
 }
 
 namespace {

@@ -2,8 +2,8 @@
 // them beside IN ("Как найдено …", unless --no-as-found), writes all menus of
 // the settings file into the device, reads them back, and prints how many
 // settings failed.
-#include "commands.h"
-#include "devicecli.h"
+#include "apps/vlmctl/commands.h"
+#include "apps/vlmctl/devicecli.h"
 
 #include <QFileInfo>
 

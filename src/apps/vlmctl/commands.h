@@ -1,6 +1,6 @@
 #pragma once
 // The table of vlmctl's commands. One file per command (cmd_*.cpp).
-#include "cli.h"
+#include "apps/vlmctl/cli.h"
 
 #include <span>
 

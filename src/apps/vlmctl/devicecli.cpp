@@ -1,6 +1,6 @@
-#include "devicecli.h"
+#include "apps/vlmctl/devicecli.h"
 
-#include "cli.h"
+#include "apps/vlmctl/cli.h"
 #include "link/connectionsettings.h"
 #include "settings/settingsload.h"
 

@@ -1,5 +1,5 @@
-#include "cli.h"
-#include "commands.h"
+#include "apps/vlmctl/cli.h"
+#include "apps/vlmctl/commands.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

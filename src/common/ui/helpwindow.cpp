@@ -1,4 +1,4 @@
-#include "helpwindow.h"
+#include "common/ui/helpwindow.h"
 
 #include "common/desktop.h"
 

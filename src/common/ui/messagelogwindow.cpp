@@ -1,4 +1,4 @@
-#include "messagelogwindow.h"
+#include "common/ui/messagelogwindow.h"
 
 #include "common/messagelog.h"
 

@@ -1,6 +1,6 @@
-#include "programicon.h"
+#include "common/ui/programicon.h"
 
-#include "../programdata.h"
+#include "common/programdata.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "qtfilechooser.h"
+#include "common/ui/qtfilechooser.h"
 
 #include <QDir>
 #include <QFileDialog>

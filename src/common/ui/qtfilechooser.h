@@ -1,6 +1,6 @@
 #pragma once
 // The file chooser seam answered with the toolkit's file dialog.
-#include "../filechooser.h"
+#include "common/filechooser.h"
 
 class QWidget;
 

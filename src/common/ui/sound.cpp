@@ -1,6 +1,6 @@
-#include "sound.h"
+#include "common/ui/sound.h"
 
-#include "../dialogservice.h"
+#include "common/dialogservice.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "systemdesktop.h"
+#include "common/ui/systemdesktop.h"
 
 #include <QDesktopServices>
 #include <QFile>

@@ -1,5 +1,5 @@
 #pragma once
-#include "../desktop.h"
+#include "common/desktop.h"
 
 // QDesktopServices for documents and folders, a detached QProcess for programs.
 class SystemDesktop : public Desktop

@@ -1,6 +1,6 @@
-#include "widgetdialog.h"
+#include "common/ui/widgetdialog.h"
 
-#include "sound.h"
+#include "common/ui/sound.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 // The message and question window, built in code and sized to its text.
-#include "../dialoglayout.h"
-#include "../dialogservice.h"
+#include "common/dialoglayout.h"
+#include "common/dialogservice.h"
 
 #include <QList>
 #include <QPointer>

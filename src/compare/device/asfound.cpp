@@ -1,6 +1,6 @@
-#include "asfound.h"
+#include "compare/device/asfound.h"
 
-#include "devicesettingsread.h"
+#include "compare/device/devicesettingsread.h"
 
 #include "common/container.h"
 #include "common/dialogservice.h"

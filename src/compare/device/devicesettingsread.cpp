@@ -1,4 +1,4 @@
-#include "devicesettingsread.h"
+#include "compare/device/devicesettingsread.h"
 
 #include "common/dialogservice.h"
 #include "common/xmldocument.h"

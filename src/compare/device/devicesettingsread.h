@@ -6,7 +6,6 @@
 #include "settings/configuration.h"
 #include "settings/device/settingstransfer.h"
 
-#include <QObject>
 #include <functional>
 
 class Identification;

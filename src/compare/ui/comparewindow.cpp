@@ -1,6 +1,6 @@
-#include "comparewindow.h"
+#include "compare/ui/comparewindow.h"
 
-#include "comparisonmodel.h"
+#include "compare/ui/comparisonmodel.h"
 
 #include "common/dialogservice.h"
 #include "common/filechooser.h"

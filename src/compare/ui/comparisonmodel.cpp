@@ -1,4 +1,4 @@
-#include "comparisonmodel.h"
+#include "compare/ui/comparisonmodel.h"
 
 #include <QBrush>
 #include <QColor>

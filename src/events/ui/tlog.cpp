@@ -1,6 +1,7 @@
 #include "events/ui/tlog.h"
 
 #include "common/dialogservice.h"
+#include "common/ui/fonts.h"
 #include "events/eventfilecommands.h"
 #include "events/eventlist.h"
 #include "events/device/eventrecorder.h"
@@ -25,11 +26,7 @@ const QString kCaption = QStringLiteral("РЕГИСТРАТОР СОБЫТИЙ")
 
 QFont lineFont()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")});
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(13);
-    return font;
+    return fonts::pixels(fonts::Family::Mono, 13);
 }
 
 // The heading labels and the columns of the event line they stand over.

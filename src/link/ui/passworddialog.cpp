@@ -1,6 +1,7 @@
 #include "link/ui/passworddialog.h"
 
 #include "common/dialogservice.h"
+#include "common/ui/fonts.h"
 #include "link/identification.h"
 
 #include <QFrame>
@@ -27,12 +28,12 @@ PasswordDialog::PasswordDialog(DialogService &dialogs, QWidget *parent) : QDialo
     frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
     frame->setGeometry(5, 5, kWidth - 10, kHeight - 60);
     auto *label = new QLabel(QStringLiteral("Введите пароль:"), this);
-    label->setFont(QFont(QStringLiteral("Microsoft Sans Serif"), 9));
+    label->setFont(fonts::points(fonts::Family::SansSerif, 9));
     label->move(kWidth / 2 - 90, 40);
     // Empty: a mask offered as text would go out as the password on Enter.
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("Password"));
-    m_edit->setFont(QFont(QStringLiteral("Microsoft Sans Serif"), 10));
+    m_edit->setFont(fonts::points(fonts::Family::SansSerif, 10));
     m_edit->setMaxLength(4);
     m_edit->setGeometry(kWidth / 2 + 30, 36, 35, 24);
     m_edit->setFocus();

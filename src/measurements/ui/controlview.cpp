@@ -1,5 +1,6 @@
 #include "measurements/ui/controlview.h"
 
+#include "common/ui/fonts.h"
 #include "measurements/controlpanel.h"
 #include "measurements/device/measurementdevice.h"
 
@@ -61,7 +62,7 @@ QImage breakerImage(const QString &name)
     p.setPen(QPen(Qt::white, 4));
     if (name == QLatin1String("SWNONE")) {
         p.setPen(QPen(Qt::white, 2));
-        p.setFont(QFont(QStringLiteral("Arial"), 20, QFont::Bold));
+        p.setFont(fonts::points(fonts::Family::Arial, 20, true));
         p.drawText(QRect(3, 3, 45, 45), Qt::AlignCenter, QStringLiteral("?"));
     } else if (closed) {
         p.drawLine(25, 8, 25, 43); // the contact bridges the gap
@@ -168,15 +169,14 @@ void ControlView::rebuildRows()
             const int height = 34 + 26 * int(m.buttons.size());
             if (!box) {
                 box = new QGroupBox(m.name, this);
-                QFont f(QStringLiteral("Arial"), 10);
-                f.setBold(true);
+                QFont f = fonts::points(fonts::Family::Arial, 10, true);
                 f.setItalic(true);
                 box->setFont(f);
                 for (int j = 0; j < m.buttons.size(); ++j) {
                     auto *b = new QPushButton(m.buttons[j].name, box);
                     b->setGeometry(10, 26 * (j + 1) - 2, 200, 26);
                     b->setCursor(Qt::PointingHandCursor);
-                    b->setFont(QFont(QStringLiteral("Arial"), 10));
+                    b->setFont(fonts::points(fonts::Family::Arial, 10));
                     const int index = row.index;
                     connect(b, &QPushButton::clicked, this, [this, index, j] { m_device.Choose(index, j); });
                 }

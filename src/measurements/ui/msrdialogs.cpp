@@ -1,6 +1,7 @@
 #include "measurements/ui/msrdialogs.h"
 
 #include "common/dialogservice.h"
+#include "common/ui/fonts.h"
 #include "common/numbers.h"
 #include "measurements/measurementboard.h"
 
@@ -40,18 +41,18 @@ AlarmDialog::AlarmDialog(const QString &name, const QString &unit, const AlarmLi
     const QStringList sounds = alarmSoundNames();
     for (int k = 0; k < 4; ++k) {
         m_check[k] = new QCheckBox(limitCaption(k), this);
-        m_check[k]->setFont(QFont(QStringLiteral("Arial"), 10));
+        m_check[k]->setFont(fonts::points(fonts::Family::Arial, 10));
         m_check[k]->setGeometry(20, 20 + 25 * k, 200, 20);
         m_check[k]->setChecked(limits.mask & kFlag[k]);
         m_edit[k] = new QLineEdit(numberText(limits.limit[k]), this);
         m_edit[k]->setObjectName(QStringLiteral("Limit%1").arg(k));
-        m_edit[k]->setFont(QFont(QStringLiteral("Arial"), 8));
+        m_edit[k]->setFont(fonts::points(fonts::Family::Arial, 8));
         m_edit[k]->setGeometry(225, 17 + 25 * k, 90, 21);
         m_edit[k]->setMaxLength(13);
         m_edit[k]->installEventFilter(this);
         connect(m_edit[k], &QLineEdit::editingFinished, this, [this, k] { normalise(k); });
         m_sound[k] = new QComboBox(this);
-        m_sound[k]->setFont(QFont(QStringLiteral("Arial"), 8));
+        m_sound[k]->setFont(fonts::points(fonts::Family::Arial, 8));
         m_sound[k]->setGeometry(335, 17 + 25 * k, 100, 21);
         m_sound[k]->addItems(sounds);
         m_sound[k]->setCurrentIndex(qMax(0, int(sounds.indexOf(limits.sound[k]))));

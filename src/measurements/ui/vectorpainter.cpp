@@ -1,6 +1,7 @@
 #include "measurements/ui/vectorpainter.h"
 
 #include "common/numbers.h"
+#include "common/ui/fonts.h"
 #include "measurements/vectordiagram.h"
 
 #include <QPainter>
@@ -38,9 +39,7 @@ void paintGrid(QPainter &p, const VectorDiagram &d, const QColor &background)
         p.drawLine(polar(c, 6, a), polar(c, R, a));
     const int size = std::min(R / 10, 10);
     if (size > 0) {
-        QFont font(QStringLiteral("Arial"));
-        font.setPointSize(size);
-        p.setFont(font);
+        p.setFont(fonts::points(fonts::Family::Arial, size));
         p.setPen(kGrey);
         const int ascent = p.fontMetrics().ascent();
         // The positions name the text's top left corner.
@@ -69,9 +68,7 @@ void paintPhasor(QPainter &p, const VectorDiagram &d, const Phasor &a)
         const double t = m + turn * M_PI / 180.0;
         p.drawLine(e, QPoint(e.x() + rnd(7 * std::cos(t)), e.y() + rnd(7 * std::sin(t))));
     }
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(8);
-    p.setFont(font);
+    p.setFont(fonts::points(fonts::Family::Arial, 8));
     p.setPen(colour);
     const int x = e.x() > c.x() ? e.x() - 15 : e.x() + 2;
     const int y = e.y() < c.y() ? e.y() - 15 : e.y() + 2;

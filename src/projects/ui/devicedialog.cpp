@@ -1,6 +1,8 @@
-#include "devicedialog.h"
+#include "projects/ui/devicedialog.h"
 
-#include "listsel.h"
+#include "projects/ui/listsel.h"
+
+#include "common/ui/fonts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,14 +16,6 @@ namespace {
 constexpr int kClientWidth = 224;
 constexpr int kClientHeight = 240;
 constexpr int kButtonTop = 270 - 62;
-
-QFont arial(int points, bool bold = false)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(points);
-    font.setBold(bold);
-    return font;
-}
 
 QLabel *label(QWidget *parent, const QString &text, int left, int top, const QFont &font)
 {
@@ -61,7 +55,7 @@ DeviceDialog::DeviceDialog(const QStringList &types, QWidget *owner) : QDialog(o
 {
     build(owner);
     m_types = new QListWidget(this);
-    m_types->setFont(arial(9, true));
+    m_types->setFont(fonts::points(fonts::Family::Arial, 9, true));
     m_types->addItems(types);
     m_types->setGeometry(5, 5, kClientWidth - 10, kClientHeight - 5 - 50);
     if (!types.isEmpty())
@@ -74,11 +68,11 @@ DeviceDialog::DeviceDialog(const QString &type, const QString &number, int mode,
     : QDialog(owner)
 {
     build(owner);
-    label(this, QStringLiteral("Введите серийный номер\nи код заказа устройства\n") + type, 25, 10, arial(10));
+    label(this, QStringLiteral("Введите серийный номер\nи код заказа устройства\n") + type, 25, 10, fonts::points(fonts::Family::Arial, 10));
     QLabel *numberLabel = label(this, QStringLiteral("Серийный номер:"), 25, 80, font());
-    QLabel *mask = label(this, QStringLiteral("XXXXXXXX"), 25, 103, arial(10, true));
+    QLabel *mask = label(this, QStringLiteral("XXXXXXXX"), 25, 103, fonts::points(fonts::Family::Arial, 10, true));
     m_number = new QLineEdit(number, this);
-    m_number->setFont(arial(10, true));
+    m_number->setFont(fonts::points(fonts::Family::Arial, 10, true));
     m_number->setMaxLength(4);
     // The field starts where the prefix ends and holds four digits, whatever the font.
     const QFontMetrics digits(m_number->font());

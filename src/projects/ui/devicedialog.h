@@ -1,7 +1,7 @@
 #pragma once
 // "Выбор устройства": the type choice, or the serial number ending and order
 // code entry of a device.
-#include "../projecteditor.h"
+#include "projects/projecteditor.h"
 
 #include <QDialog>
 

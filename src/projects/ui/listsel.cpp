@@ -1,4 +1,6 @@
-#include "listsel.h"
+#include "projects/ui/listsel.h"
+
+#include "common/ui/fonts.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,14 +16,6 @@ constexpr int kCellHeight = 25;
 constexpr int kStep = 17;
 constexpr int kRowHeight = 16;
 constexpr int kVisibleRows = 5;
-
-QFont cellFont()
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(10);
-    font.setBold(true);
-    return font;
-}
 
 void setLetterColour(QLineEdit *edit, const QColor &colour)
 {
@@ -63,7 +57,7 @@ void TListSel::CellAdd()
     edit->setReadOnly(true);
     edit->setMaxLength(1);
     edit->setAlignment(Qt::AlignCenter);
-    edit->setFont(cellFont());
+    edit->setFont(fonts::points(fonts::Family::Arial, 10, true));
     edit->setFrame(true);
     edit->setCursor(Qt::PointingHandCursor);
     edit->setGeometry(2 + kStep * int(m_cells.size()), 0, kCellWidth, kCellHeight);
@@ -147,9 +141,7 @@ void TListSel::openPopup(int pos)
     list->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     list->setAttribute(Qt::WA_DeleteOnClose);
     list->setObjectName(QStringLiteral("ListSelPopup"));
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(10);
-    list->setFont(font);
+    list->setFont(fonts::points(fonts::Family::Arial, 10));
     list->setStyleSheet(QStringLiteral("QListWidget { background: #fffbf0; }"));
     list->setCursor(Qt::PointingHandCursor);
     list->setMouseTracking(true);

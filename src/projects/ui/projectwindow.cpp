@@ -1,10 +1,11 @@
-#include "projectwindow.h"
+#include "projects/ui/projectwindow.h"
 
-#include "../projecteditor.h"
+#include "projects/projecteditor.h"
 
 #include "common/desktop.h"
 #include "common/dialogservice.h"
 #include "common/programdata.h"
+#include "common/ui/fonts.h"
 #include "common/ui/helpwindow.h"
 
 #include <QAction>
@@ -80,10 +81,7 @@ ProjectWindow::ProjectWindow(ProjectEditor &editor, DialogService &dialogs, Desk
     m_view->setItemDelegate(new NodeDelegate(m_view));
     m_view->setMouseTracking(true);
     m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
-    QFont font(QStringLiteral("Arial Narrow"));
-    font.setPixelSize(13);
-    font.setBold(true);
-    m_view->setFont(font);
+    m_view->setFont(fonts::pixels(fonts::Family::ArialNarrow, 13, true));
     QPalette palette = m_view->palette();
     palette.setColor(QPalette::Highlight, QColor(0, 0, 128));
     m_view->setPalette(palette);

@@ -98,9 +98,8 @@ void SettingsTransfer::finishFullRead()
     m_config.setSettingsFileName(QString());
     m_config.setReadNotSaved(true);
     const bool ok = m_config.ComputeInterdependencies(m_link.dialogs());
-    m_config.setPagesShown(true);
     m_link.host().ShowStatus(kReading + QStringLiteral("100%"), 5);
-    m_config.setWindowTitle(name);
+    m_config.setComplete(QString());
     if (ok)
         end(kReadCaption, kReadOk, IconInformation, true);
     else

@@ -1,4 +1,4 @@
-#include "findsettingwindow.h"
+#include "settings/ui/findsettingwindow.h"
 
 #include "settings/configuration.h"
 #include "settings/settingsearch.h"

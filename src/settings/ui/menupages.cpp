@@ -3,7 +3,11 @@
 #include "settings/configuration.h"
 #include "settings/ui/menupanel.h"
 
+#include "common/ui/fonts.h"
+
 #include <QApplication>
+#include <QHash>
+#include <QPaintEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -16,15 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFont arial(bool bold)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(13);
-    font.setBold(bold);
-    return font;
-}
 
 // The rows of a page keep the width of the visible area.
 class PageContent : public QWidget
@@ -44,7 +39,10 @@ protected:
 
 } // namespace
 
-// Tabs drawn by the program: captions centred, the selected one bold.
+// Tabs drawn by the program: captions centred, the selected one bold. The bar
+// lays out every tab whenever one is added, removed or changed, so a tab's
+// size is measured once per caption, not once per layout: with hundreds of
+// menus that would grow with the square of their number.
 class MenuTabBar : public QTabBar
 {
 public:
@@ -53,27 +51,49 @@ public:
 protected:
     QSize tabSizeHint(int index) const override
     {
-        const QSize base = QTabBar::tabSizeHint(index);
-        const int text = QFontMetrics(arial(true)).horizontalAdvance(tabText(index));
-        return QSize(text + 24, qMax(base.height(), 24));
+        if (m_height < 0)
+            m_height = qMax(QTabBar::tabSizeHint(index).height(), 24);
+        const QString text = tabText(index);
+        auto width = m_widths.constFind(text);
+        if (width == m_widths.constEnd())
+            width = m_widths.insert(text, QFontMetrics(m_bold).horizontalAdvance(text) + 24);
+        return QSize(*width, m_height);
     }
-    void paintEvent(QPaintEvent *) override
+    // The captions are never elided: the bar scrolls instead.
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            m_height = -1;
+            m_widths.clear();
+        }
+        QTabBar::changeEvent(event);
+    }
+    void paintEvent(QPaintEvent *event) override
     {
         QStylePainter painter(this);
         for (int i = 0; i < count(); ++i) {
+            if (!tabRect(i).intersects(event->rect()))
+                continue;
             QStyleOptionTab option;
             initStyleOption(&option, i);
             const QString text = option.text;
             option.text.clear();
             painter.drawControl(QStyle::CE_TabBarTab, option);
             const bool selected = i == currentIndex();
-            painter.setFont(arial(selected));
+            painter.setFont(selected ? m_bold : m_plain);
             // A tab holding rows marked by a comparison carries its own colour.
             const QColor marked = tabTextColor(i);
             painter.setPen(!isTabEnabled(i) ? QColor(0x80, 0x80, 0x80) : marked.isValid() ? marked : QColor(Qt::black));
             painter.drawText(option.rect, Qt::AlignCenter, text);
         }
     }
+
+private:
+    const QFont m_plain = fonts::pixels(fonts::Family::Arial, 13);
+    const QFont m_bold = fonts::pixels(fonts::Family::Arial, 13, true);
+    mutable int m_height = -1;
+    mutable QHash<QString, int> m_widths;
 };
 
 MenuPages::MenuPages(Configuration &config, QWidget *parent)
@@ -84,7 +104,7 @@ MenuPages::MenuPages(Configuration &config, QWidget *parent)
     m_tabs->setExpanding(false);
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setDrawBase(true);
-    m_tabs->setFont(arial(false));
+    m_tabs->setFont(fonts::pixels(fonts::Family::Arial, 13));
 
     m_head->setObjectName(QStringLiteral("HeadPanel"));
     m_head->setFixedHeight(22);
@@ -96,7 +116,7 @@ MenuPages::MenuPages(Configuration &config, QWidget *parent)
                    {"Диапазон", 620}, {"Шаг", 740}};
     for (const auto &column : columns) {
         auto *caption = new QLabel(QString::fromUtf8(column.text), m_head);
-        caption->setFont(arial(true));
+        caption->setFont(fonts::pixels(fonts::Family::Arial, 13, true));
         caption->move(column.left, 3);
     }
 
@@ -114,7 +134,7 @@ MenuPages::MenuPages(Configuration &config, QWidget *parent)
         Q_EMIT activeMenuChanged(menu);
     });
     connect(&m_config, &Configuration::pagesChanged, this, &MenuPages::rebuild);
-    connect(&m_config, &Configuration::pagesShownChanged, this, [this](bool shown) {
+    connect(&m_config, &Configuration::completeChanged, this, [this](bool shown) {
         if (shown)
             showActive();
     });
@@ -168,7 +188,7 @@ void MenuPages::rebuild()
 void MenuPages::showActive()
 {
     const int menu = activeMenu();
-    if (m_config.pagesShown() && build(menu))
+    if (m_config.isComplete() && build(menu))
         m_stack->setCurrentWidget(m_pages.at(menu).scroll);
 }
 
@@ -201,13 +221,24 @@ bool MenuPages::build(int menu)
     return true;
 }
 
+// The tabs keep the menus' order: the first tab whose menu is not before menu.
+int MenuPages::tabPlace(int menu) const
+{
+    int low = 0, high = m_tabs->count();
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (m_tabs->tabData(middle).toInt() < menu)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
 int MenuPages::tabOfMenu(int menu) const
 {
-    for (int tab = 0; tab < m_tabs->count(); ++tab) {
-        if (m_tabs->tabData(tab).toInt() == menu)
-            return tab;
-    }
-    return -1;
+    const int tab = tabPlace(menu);
+    return tab < m_tabs->count() && m_tabs->tabData(tab).toInt() == menu ? tab : -1;
 }
 
 // A hidden page has no tab at all: QTabBar would count a hidden tab's old
@@ -222,10 +253,7 @@ void MenuPages::updateTab(int menu)
         return;
     }
     if (tab < 0) {
-        tab = 0;
-        while (tab < m_tabs->count() && m_tabs->tabData(tab).toInt() < menu)
-            ++tab;
-        tab = m_tabs->insertTab(tab, data.caption);
+        tab = m_tabs->insertTab(tabPlace(menu), data.caption);
         m_tabs->setTabData(tab, menu);
     }
     int marks = 0;

@@ -69,6 +69,7 @@ private:
     void refreshMenu(int menu);
     void updateTab(int menu);
     int tabOfMenu(int menu) const;
+    int tabPlace(int menu) const;
     void applyMark(TMenuPanel *panel) const;
 
     Configuration &m_config;

@@ -1,6 +1,8 @@
-#include "menupanel.h"
+#include "settings/ui/menupanel.h"
 
 #include "settings/configuration.h"
+
+#include "common/ui/fonts.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -58,11 +60,7 @@ QValidator *numberValidator(QObject *parent)
 
 QFont settingsFont()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("DejaVu Sans")});
-    font.setPixelSize(13);
-    return font;
+    return fonts::pixels(fonts::Family::SansSerif, 13);
 }
 
 TMenuPanel::TMenuPanel(Configuration &config, RowRef ref, QWidget *parent, bool followRow)

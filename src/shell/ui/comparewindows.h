@@ -3,13 +3,10 @@
 // "Сравнить с устройством", the as-found setting of the device menu, the marks
 // on the pages and the comparison window. Created by one line in
 // DeviceWindows; the menus get their items here.
-#include "compare/compareexport.h"
-#include "compare/settingscompare.h"
+#include "compare/ui/comparewindow.h"
 
 #include <QObject>
 #include <QPointer>
-
-#include "compare/ui/comparewindow.h"
 
 class DeviceSession;
 class DialogService;

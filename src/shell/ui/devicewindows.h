@@ -12,6 +12,8 @@
 class Connection;
 class DeviceSession;
 class DialogService;
+class MeasurementWindows;
+class RecorderWindows;
 class SoundPlayer;
 class TInfo;
 class TMsr;
@@ -31,17 +33,13 @@ public:
     DeviceSession &session() { return *m_session; }
     Connection &connection() { return *m_connection; }
     TInfo &infoWindow() { return *m_info; }
-    TMsr &measurementWindow() { return *m_msr; }
+    TMsr &measurementWindow();
     // The alarms' sounds (none: silent).
-    void setSoundPlayer(SoundPlayer *sound) { m_sound = sound; }
-    TOsc &recorderWindow() { return *m_osc; }
+    void setSoundPlayer(SoundPlayer *sound);
+    TOsc &recorderWindow();
 
 private:
     void registerOperations();
-    void createMeasurementWindow(DialogService &dialogs);
-    void saveMeasurementMap(DialogService &dialogs, class MeasurementDevice &msr, QWidget *window);
-    void createRecorderWindow(DialogService &dialogs);
-    void openRecordFile(DialogService &dialogs);
     void showLinkStatus();
     void checkConfiguredPort(DialogService &dialogs);
 
@@ -52,7 +50,6 @@ private:
     std::unique_ptr<DeviceSession> m_session;
     TSPort *m_portWindow = nullptr;
     TInfo *m_info = nullptr;
-    TMsr *m_msr = nullptr;
-    SoundPlayer *m_sound = nullptr;
-    TOsc *m_osc = nullptr;
+    MeasurementWindows *m_measurements = nullptr;
+    RecorderWindows *m_recorder = nullptr;
 };

@@ -1,4 +1,6 @@
-#include "startpage.h"
+#include "shell/ui/startpage.h"
+
+#include "common/ui/fonts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,10 +25,7 @@ StartPage::StartPage(QWidget *parent)
     for (QPushButton *button : {m_open, m_read})
         button->setMinimumWidth(button->sizeHint().width() + 24);
     auto *title = new QLabel(QStringLiteral("Конфигурация не открыта"), this);
-    QFont big = title->font();
-    big.setBold(true);
-    big.setPixelSize(big.pixelSize() > 0 ? big.pixelSize() + 4 : 17);
-    title->setFont(big);
+    title->setFont(fonts::bold(title->font(), title->font().pixelSize() > 0 ? title->font().pixelSize() + 4 : 17));
     auto *recentCaption = new QLabel(QStringLiteral("Последние файлы:"), this);
 
     auto *grid = new QGridLayout;

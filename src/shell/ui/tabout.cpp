@@ -1,4 +1,6 @@
-#include "tabout.h"
+#include "shell/ui/tabout.h"
+
+#include "common/ui/fonts.h"
 
 #include <QDate>
 #include <QDialogButtonBox>
@@ -22,10 +24,7 @@ TAbout::TAbout(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("О программе"));
     auto *layout = new QVBoxLayout(this);
     auto *name = new QLabel(QStringLiteral("VLM"), this);
-    QFont big = name->font();
-    big.setPixelSize(24);
-    big.setBold(true);
-    name->setFont(big);
+    name->setFont(fonts::bold(name->font(), 24));
     name->setAlignment(Qt::AlignCenter);
     auto *what = new QLabel(QStringLiteral("Конфигуратор устройств релейной защиты"), this);
     what->setAlignment(Qt::AlignCenter);

@@ -1,8 +1,8 @@
-#include "tmain.h"
+#include "shell/ui/tmain.h"
 
 #include "settings/ui/menupages.h"
-#include "startpage.h"
-#include "tabout.h"
+#include "shell/ui/startpage.h"
+#include "shell/ui/tabout.h"
 
 #include "common/desktop.h"
 #include "common/dialogservice.h"
@@ -10,6 +10,7 @@
 #include "common/programdata.h"
 #include "common/messagelog.h"
 #include "common/ui/helpwindow.h"
+#include "common/ui/fonts.h"
 #include "common/ui/messagelogwindow.h"
 #include "common/ui/widgetdialog.h"
 #include "settings/ui/findsettingwindow.h"
@@ -83,14 +84,14 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
     m_dataFolder = loadDataFolder(m_workFolder);
 
     m_pages = new MenuPages(m_config, this);
-    m_pages->setVisible(m_config.pagesShown());
+    m_pages->setVisible(m_config.isComplete());
     auto *centre = new QWidget(this);
     auto *layout = new QVBoxLayout(centre);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pages, 1);
     // Without a configuration the window says what to do instead of showing grey.
     m_start = new StartPage(centre);
-    m_start->setVisible(!m_config.pagesShown());
+    m_start->setVisible(!m_config.isComplete());
     m_start->setRecentFiles(m_recent.files());
     layout->addWidget(m_start, 1);
     setCentralWidget(centre);
@@ -110,7 +111,8 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
         m_progress->setValue(qMin(position, qMax(1, maximum)));
         m_progress->setTextVisible(position > 0);
     });
-    connect(&m_config, &Configuration::windowTitleChanged, this, &TMain::updateTitle);
+    connect(&m_config, &Configuration::completeChanged, this, &TMain::updateTitle);
+    connect(&m_config, &Configuration::sourceFileChanged, this, &TMain::updateTitle);
     connect(&m_config, &Configuration::modifiedChanged, this, &TMain::updateTitle);
     // Every message shown stays readable in the status bar after its dialog has gone.
     connect(m_messages, &MessageLog::added, this,
@@ -120,8 +122,8 @@ TMain::TMain(const TMainSetup &setup, QWidget *parent)
     });
     // New menus (a device read, a close) are no longer the file's; a load names it again after.
     connect(&m_config, &Configuration::pagesChanged, this, [this] { m_configFile.clear(); });
-    connect(&m_config, &Configuration::pagesShownChanged, m_pages, &QWidget::setVisible);
-    connect(&m_config, &Configuration::pagesShownChanged, m_start, [this](bool shown) { m_start->setVisible(!shown); });
+    connect(&m_config, &Configuration::completeChanged, m_pages, &QWidget::setVisible);
+    connect(&m_config, &Configuration::completeChanged, m_start, [this](bool shown) { m_start->setVisible(!shown); });
     connect(m_pages, &MenuPages::activeMenuChanged, this, [this] {
         m_wheelAllowed = true;
         updateCurTabName();
@@ -295,11 +297,7 @@ void TMain::createToolBar()
     m_toolBar->addSeparator();
     m_curTabName = new ElidedLabel(m_toolBar);
     m_curTabName->setObjectName(QStringLiteral("CurTabName"));
-    QFont bold;
-    bold.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    bold.setPixelSize(13);
-    bold.setBold(true);
-    m_curTabName->setFont(bold);
+    m_curTabName->setFont(fonts::pixels(fonts::Family::Arial, 13, true));
     m_curTabName->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_toolBar->addWidget(m_curTabName);
 }
@@ -396,7 +394,7 @@ QString TMain::linkStatusText() const
 
 void TMain::updateTitle()
 {
-    const QString title = m_config.windowTitle();
+    const QString title = ConfigurationTitle(m_config);
     // "*" while the configuration has changes nobody has saved or written.
     const QString mark = m_config.isOpen() && m_config.ConfigModified() ? QStringLiteral("*") : QString();
     setWindowTitle(mark + (m_adminMode && title == kProgramTitle ? QStringLiteral("Admin") : title));
@@ -447,7 +445,7 @@ void TMain::showRow(RowRef ref)
 
 void TMain::updateCurTabName()
 {
-    m_curTabName->setText(m_config.pagesShown() ? m_pages->activeTitle() : QString());
+    m_curTabName->setText(m_config.isComplete() ? m_pages->activeTitle() : QString());
     m_curTabName->setToolTip(m_curTabName->text()); // all of it, when the window is too narrow
 }
 

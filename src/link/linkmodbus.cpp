@@ -1,4 +1,4 @@
-// The Modbus RTU channel: request frames with their checksum, replies that
+// Link's side of Modbus RTU: request frames with their checksum, replies that
 // complete by length, exception and checksum handling, the blocking exchange.
 #include "link/link.h"
 

@@ -1,5 +1,6 @@
-// The text command channel: command lines, reply lines assembled by pieces,
-// binary blocks answered to a text command, and the blocking exchange.
+// Link's side of the text command channel: command lines, reply lines
+// assembled by pieces, binary blocks answered to a text command, and the
+// blocking exchange.
 #include "link/link.h"
 
 #include "common/codec.h"
