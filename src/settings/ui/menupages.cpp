@@ -41,8 +41,9 @@ protected:
 
 // Tabs drawn by the program: captions centred, the selected one bold. The bar
 // lays out every tab whenever one is added, removed or changed, so a tab's
-// size is measured once per caption, not once per layout: with hundreds of
-// menus that would grow with the square of their number.
+// size is measured once per caption, not once per layout, and found again by
+// its place without hashing its caption: with hundreds of menus, each added
+// one by one, anything more would grow with the square of their number.
 class MenuTabBar : public QTabBar
 {
 public:
@@ -54,9 +55,16 @@ protected:
         if (m_height < 0)
             m_height = qMax(QTabBar::tabSizeHint(index).height(), 24);
         const QString text = tabText(index);
+        // The tab's own caption as last measured: its text shares the same
+        // characters until it changes, so one pointer says it still holds.
+        if (index < m_byIndex.size() && m_byIndex.at(index).first.constData() == text.constData())
+            return QSize(m_byIndex.at(index).second, m_height);
         auto width = m_widths.constFind(text);
         if (width == m_widths.constEnd())
             width = m_widths.insert(text, QFontMetrics(m_bold).horizontalAdvance(text) + 24);
+        if (index >= m_byIndex.size())
+            m_byIndex.resize(index + 1);
+        m_byIndex[index] = {text, *width};
         return QSize(*width, m_height);
     }
     // The captions are never elided: the bar scrolls instead.
@@ -66,6 +74,7 @@ protected:
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
             m_height = -1;
             m_widths.clear();
+            m_byIndex.clear();
         }
         QTabBar::changeEvent(event);
     }
@@ -94,6 +103,7 @@ private:
     const QFont m_bold = fonts::pixels(fonts::Family::Arial, 13, true);
     mutable int m_height = -1;
     mutable QHash<QString, int> m_widths;
+    mutable QList<QPair<QString, int>> m_byIndex;
 };
 
 MenuPages::MenuPages(Configuration &config, QWidget *parent)
