@@ -20,14 +20,8 @@ cat > "$work/take.sh" <<'INNER'
 set -euo pipefail
 work=$1 out=$2 bin=$3 root=$4
 . "$root/scripts/xvfb-shots.sh"
-export VLM_HOME=$work/home VLM_EXTRA_PORTS=$work/port LC_ALL=C.UTF-8
-"$bin/VLM" &
-vlm=$!
-trap 'kill $vlm 2>/dev/null || true' EXIT
-main=$(shots_window '^VLM')
-[ -n "$main" ] || { echo "screenshots-recorder: VLM did not start" >&2; exit 1; }
-xdotool windowsize --sync "$main" 900 560 windowmove --sync "$main" 0 0
-sleep 1
+shots_vlm "$work" "$bin"
+main=$shots_main
 # The tool bar's "Регистратор сигналов" button (the third of the feature buttons).
 xdotool mousemove --window "$main" "${OSC_BUTTON_X:-199}" "${OSC_BUTTON_Y:-37}" click 1
 osc=$(shots_window 'РЕГИСТРАТОР СИГНАЛОВ')

@@ -23,14 +23,8 @@ cat > "$work/take.sh" <<'INNER'
 set -euo pipefail
 work=$1 out=$2 bin=$3 root=$4
 . "$root/scripts/xvfb-shots.sh"
-export VLM_HOME=$work/home VLM_EXTRA_PORTS=$work/port LC_ALL=C.UTF-8
-"$bin/VLM" &
-vlm=$!
-trap 'kill $vlm 2>/dev/null || true' EXIT
-main=$(shots_window '^VLM')
-[ -n "$main" ] || { echo "screenshots-recordview: VLM did not start" >&2; exit 1; }
-xdotool windowsize --sync "$main" 900 560 windowmove --sync "$main" 0 0
-sleep 1
+shots_vlm "$work" "$bin"
+main=$shots_main
 # "Файл", then its second item "Открыть осциллограмму".
 xdotool mousemove --window "$main" "${FILE_MENU_X:-20}" "${FILE_MENU_Y:-12}" click 1
 sleep 0.5

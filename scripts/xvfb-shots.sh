@@ -64,3 +64,19 @@ shots_vdevice() { # work root
   local i
   for i in $(seq 50); do [ -e "$1/port" ] && break; sleep 0.1; done
 }
+
+# VLM on the demo's work folder and port (see shots_vdevice), started with the
+# given arguments; its main window at the top left, 900x560, its id in
+# shots_main. Stops the script when the window does not come; VLM is stopped
+# when the script exits.
+shots_vlm() { # work bin [args...]
+  local work=$1 bin=$2
+  shift 2
+  export VLM_HOME=$work/home VLM_EXTRA_PORTS=$work/port LC_ALL=C.UTF-8
+  "$bin/VLM" "$@" &
+  trap "kill $! 2>/dev/null || true" EXIT
+  shots_main=$(shots_window '^VLM')
+  [ -n "$shots_main" ] || { echo "$(basename "$0"): VLM did not start" >&2; exit 1; }
+  xdotool windowsize --sync "$shots_main" 900 560 windowmove --sync "$shots_main" 0 0
+  sleep 1
+}
