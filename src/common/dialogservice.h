@@ -48,12 +48,12 @@ public:
     DialogResult ShowDialog(const QString &caption, const QString &text, int icon, int buttons = ButtonsYes,
                             bool scopeChoice = false, bool currentAllowed = false)
     {
-        return ShowDialog(DialogRequest{caption, text, icon, buttons, scopeChoice, currentAllowed});
+        return ShowDialog(DialogRequest{caption, text, icon, buttons, scopeChoice, currentAllowed, {}});
     }
     // A plain message: only "Да".
     void message(const QString &caption, const QString &text, int icon)
     {
-        ShowDialog(DialogRequest{caption, text, icon, ButtonsYes, false, false});
+        ShowDialog(DialogRequest{caption, text, icon, ButtonsYes, false, false, {}});
     }
 };
 
