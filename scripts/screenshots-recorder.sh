@@ -6,13 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-out=$root/docs/screenshots
 . scripts/xvfb-shots.sh
-shots_require xvfb-run import xdotool
-mkdir -p "$out"
-work=$(mktemp -d)
-port=$work/port
-trap 'kill ${shots_device:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+shots_begin xvfb-run import xdotool
 shots_vdevice "$work" "$root"
 
 cat > "$work/take.sh" <<'INNER'

@@ -6,13 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-out=$root/docs/screenshots
 . scripts/xvfb-shots.sh
-shots_require xvfb-run import xdotool
-mkdir -p "$out"
-work=$(mktemp -d)
+shots_begin xvfb-run import xdotool
 port=$work/port
-trap 'kill ${shots_device:-} 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -p "$work/records"
 shots_vdevice "$work" "$root"
 # The demo device's third record: a fault on phase C, 5000 samples at 2000 Hz.

@@ -8,11 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 . scripts/xvfb-shots.sh
-shots_require xvfb-run import xdotool iconv
-out=$root/docs/screenshots
-mkdir -p "$out"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+shots_begin xvfb-run import xdotool iconv
 mkdir -p "$work/home"
 folder="$work/home/Проекты/Демо-объект/ПС Северная/Ввод Т1 10кВ/ТЗР-7-0042/Уставки"
 mkdir -p "$folder"

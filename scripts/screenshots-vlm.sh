@@ -5,12 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-out=$root/docs/screenshots
 . scripts/xvfb-shots.sh
-shots_require xvfb-run import xdotool
-mkdir -p "$out"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+shots_begin xvfb-run import xdotool
 mkdir -p "$work/home"
 "$root/build/bin/vlmctl" convert "$root/profiles/demo/settings.xml" "$work/ТЗР-7.suz"
 # The same settings as approved once: three values apart, for the comparison.

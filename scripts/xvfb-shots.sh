@@ -4,6 +4,17 @@
 # pictures of them with ImageMagick.
 # Needs: xvfb-run, xdotool, import.
 
+# What every screenshot script starts with: the tools it needs, the pictures'
+# folder in $out and a scratch folder in $work, removed on exit together with
+# the demo device if one was started. Call from the checkout's top ($root).
+shots_begin() { # tool...
+  shots_require "$@"
+  out=$root/docs/screenshots
+  mkdir -p "$out"
+  work=$(mktemp -d)
+  trap 'kill ${shots_device:-} 2>/dev/null || true; rm -rf "$work"' EXIT
+}
+
 # Stops with a message when a tool is missing.
 shots_require() { # tool...
   local tool
