@@ -14,8 +14,6 @@ void Start(Link &link)
 
 void Finish(Link &link, const QString &caption, const QString &text, int icon)
 {
-    if (link.trace().TraceActive)
-        link.trace().FlushTrace();
     // While the closing message is read the bar tells how it ended: full
     // after a success, empty after anything else.
     if (icon == IconInformation)
@@ -24,6 +22,9 @@ void Finish(Link &link, const QString &caption, const QString &text, int icon)
         link.host().StepProgress(QString());
     if (!text.isEmpty())
         link.dialogs().message(caption, text, icon);
+    // After the message, so that the trace ends with what the user was told.
+    if (link.trace().TraceActive)
+        link.trace().FlushTrace();
     link.host().StepProgress(QString());
     link.host().FinishOperation();
 }

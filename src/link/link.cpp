@@ -216,11 +216,12 @@ void Link::ConnectionFailed(bool dataError)
 void Link::FailChain(bool dataError, const QString &caption, const QString &text, int icon)
 {
     Cancel();
-    if (m_trace.TraceActive)
-        m_trace.FlushTrace();
     m_host.StepProgress(QString()); // no half-full bar behind the message
     if (!text.isEmpty())
         m_dialogs.ShowDialog(caption, text, icon);
+    // After the message, so that the trace ends with what the user was told.
+    if (m_trace.TraceActive)
+        m_trace.FlushTrace();
     Q_EMIT chainAbandoned(dataError);
     m_host.FailOperation();
 }

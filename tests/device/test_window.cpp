@@ -2,6 +2,7 @@
 // the operation gate, against vdevice; the password typed into its window.
 #include "windowrig.h"
 
+#include "common/codec.h"
 #include "info/ui/tinfo.h"
 #include "link/connection.h"
 #include "link/ui/passworddialog.h"
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void lostConnectionFreesTheGate();
     void pagesBuiltOncePerShow();
     void adminModeFromALaterStartTraces();
+    void failureMessageEndsItsTrace();
     void missingConfiguredPortOpensPortWindow();
 
 };
@@ -137,6 +139,26 @@ void TestDeviceWindow::adminModeFromALaterStartTraces()
     Q_EMIT main->deviceInfoRequested();
     waitIdle();
     QTRY_VERIFY(QFile::exists(trace));
+}
+
+// In administrator mode the message a failed read ends with is written into
+// that read's trace, after the exchanges that led to it.
+void TestDeviceWindow::failureMessageEndsItsTrace()
+{
+    const QString trace = work->path() + QStringLiteral("/Debug.txt");
+    main->receiveCommandLine({QStringLiteral("kwerd")});
+    device.stop();
+    QVERIFY(device.start("usb", {"--silent-after", "3"}));
+    dialogs.answers = {DialogResult::YesAll};
+    trigger("ReadM");
+    waitIdle();
+    QCOMPARE(dialogs.shown.last().caption, QStringLiteral("Ошибка соединения"));
+    QFile file(trace);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = cp1251::decode(file.readAll());
+    const qsizetype message = text.lastIndexOf(QStringLiteral("-[MSG]: Ошибка соединения: Устройство не отвечает"));
+    QVERIFY2(message > 0, qPrintable(text.right(400)));
+    QVERIFY(message > text.lastIndexOf(QStringLiteral("-[TX]: ")));
 }
 
 // After "Ошибка соединения" the gate is free: the next operation runs at once.

@@ -6,6 +6,7 @@
 #include "common/desktop.h"
 #include "common/filechooser.h"
 #include "common/inifile.h"
+#include "common/messagelog.h"
 #include "shell/programfolders.h"
 #include "shell/ui/devicewindows.h"
 #include "shell/ui/tmain.h"
@@ -35,7 +36,7 @@ protected:
         setup.chooser = &chooser;
         setup.desktop = &desktop;
         main = std::make_unique<TMain>(setup);
-        devices = new DeviceWindows(*main, dialogs);
+        devices = new DeviceWindows(*main, main->messages()); // as the program: messages pass the log
     }
 
     void closeWindow()
