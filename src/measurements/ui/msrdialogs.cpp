@@ -84,20 +84,30 @@ void AlarmDialog::updateEnabled()
         m_sound[k]->setEnabled(on && m_play->isChecked());
         const QColor back = on ? QColor::fromRgb(alarmColor(k + 1)) : QColor(Qt::white);
         const QColor text = (k == 0 || k == 3) ? QColor(Qt::white) : QColor(Qt::black);
-        m_edit[k]->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; }")
-                                     .arg(back.name(), on ? text.name() : QStringLiteral("gray")));
+        // A limit that is not a number keeps a red frame until it is mended.
+        m_edit[k]->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2;%3 }")
+                                     .arg(back.name(), on ? text.name() : QStringLiteral("gray"),
+                                          m_edit[k]->toolTip().isEmpty() ? QString()
+                                                                         : QStringLiteral(" border: 2px solid red;")));
     }
 }
 
-// The field's number rounded to three decimals; a text that is not a number
-// goes back to what the field held when it got the focus.
+// The field's number ("," or "." as the decimal separator) rounded to three
+// decimals. A text that is not a number stays as typed, marked, with the reason
+// in its tool tip; "Да" names it instead of closing.
 void AlarmDialog::normalise(int k)
 {
     bool ok = false;
-    double v = numbers::parseDouble(m_edit[k]->text(), &ok);
-    if (!ok)
-        v = numbers::parseDouble(m_focusText[k].isEmpty() ? numberText(m_old.limit[k]) : m_focusText[k]);
-    m_edit[k]->setText(numberText(numbers::roundHalfEven(v, 3)));
+    const double v = numbers::parseTyped(m_edit[k]->text(), &ok);
+    m_edit[k]->setToolTip(ok ? QString() : notANumber(k));
+    if (ok)
+        m_edit[k]->setText(numberText(numbers::roundHalfEven(v, 3)));
+    updateEnabled();
+}
+
+QString AlarmDialog::notANumber(int k) const
+{
+    return QStringLiteral("%1: «%2» не число").arg(limitCaption(k), m_edit[k]->text());
 }
 
 bool AlarmDialog::eventFilter(QObject *watched, QEvent *event)
@@ -105,8 +115,6 @@ bool AlarmDialog::eventFilter(QObject *watched, QEvent *event)
     for (int k = 0; k < 4; ++k) {
         if (watched != m_edit[k])
             continue;
-        if (event->type() == QEvent::FocusIn)
-            m_focusText[k] = m_edit[k]->text();
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
@@ -120,7 +128,7 @@ bool AlarmDialog::eventFilter(QObject *watched, QEvent *event)
         const QString t = key->text();
         const bool allowed = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Left ||
                              key->key() == Qt::Key_Right || key->key() == Qt::Key_Tab ||
-                             (t.size() == 1 && (t[0].isDigit() || QStringLiteral(".-+").contains(t[0])));
+                             (t.size() == 1 && (t[0].isDigit() || QStringLiteral(".,-+").contains(t[0])));
         return !allowed; // other keys are dropped
     }
     return QDialog::eventFilter(watched, event);
@@ -132,7 +140,14 @@ void AlarmDialog::accept()
     double values[4];
     for (int k = 0; k < 4; ++k) {
         enabled[k] = m_check[k]->isChecked();
-        values[k] = numbers::parseDouble(m_edit[k]->text());
+        bool ok = false;
+        values[k] = numbers::parseTyped(m_edit[k]->text(), &ok);
+        if (enabled[k] && !ok) {
+            normalise(k);
+            m_dialogs.ShowDialog(QStringLiteral("Проверка значений"), notANumber(k), IconWarning);
+            m_edit[k]->setFocus();
+            return;
+        }
     }
     const QString violation = limitOrderViolation(enabled, values);
     if (!violation.isEmpty()) {
@@ -150,7 +165,7 @@ AlarmLimits AlarmDialog::limits() const
         if (m_check[k]->isChecked())
             a.mask |= kFlag[k];
         bool ok = false;
-        const double v = numbers::parseDouble(m_edit[k]->text(), &ok);
+        const double v = numbers::parseTyped(m_edit[k]->text(), &ok);
         a.limit[k] = ok ? v : m_old.limit[k];
         a.sound[k] = m_sound[k]->currentText();
     }

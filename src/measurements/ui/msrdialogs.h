@@ -35,6 +35,7 @@ protected:
 private:
     void updateEnabled();
     void normalise(int k);
+    QString notANumber(int k) const;
 
     DialogService &m_dialogs;
     AlarmLimits m_old;
@@ -42,7 +43,6 @@ private:
     QLineEdit *m_edit[4];
     QComboBox *m_sound[4];
     QCheckBox *m_play;
-    QString m_focusText[4];
 };
 
 // "Выбор каналов": one box per row; the result is the visibility of each.
