@@ -1,17 +1,18 @@
 #include "shell/recentfiles.h"
 
 #include "common/atomicfile.h"
+#include "common/inputfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 RecentFiles::RecentFiles(const QString &workFolder) : m_path(workFolder + QStringLiteral("Recent.txt"))
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A list that cannot be read, or has grown past any real one, starts empty.
+    QByteArray bytes;
+    if (inputfile::read(m_path, bytes, inputfile::kMaxIniSize) != inputfile::Status::Ok)
         return;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         const QString path = line.trimmed();
         if (!path.isEmpty() && !m_files.contains(path) && m_files.size() < kMaxFiles)

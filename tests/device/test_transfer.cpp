@@ -431,7 +431,6 @@ void TestDeviceTransfer::modbusReadsInBlocks()
     QCOMPARE(rig.config.row(rowOf(rig.config, 327683)).editorText, QStringLiteral("6"));
 }
 
-// A full read that loses the device leaves no half-built configuration.
 void TestDeviceTransfer::cancelStopsBetweenRequests_data()
 {
     QTest::addColumn<QString>("link");
@@ -493,6 +492,7 @@ void TestDeviceTransfer::cancelStopsBetweenRequests()
     QCOMPARE(writes, written.size());
 }
 
+// A full read that loses the device leaves no half-built configuration.
 void TestDeviceTransfer::lostFullReadDiscards()
 {
     VDevice device;
