@@ -56,6 +56,8 @@ private Q_SLOTS:
     void writeCompareUndo_data();
     void writeCompareUndo();
     void failedAsFoundReadWritesNothing();
+    void hiddenRowsCompared_data();
+    void hiddenRowsCompared();
 };
 
 void TestVlmctlAsFound::writeCompareUndo_data()
@@ -122,6 +124,33 @@ void TestVlmctlAsFound::failedAsFoundReadWritesNothing()
     QCOMPARE(r.code, 1);
     QVERIFY(!device.log().contains("SETS"));
     QCOMPARE(QDir(dir.path()).entryList({"Как найдено*"}).size(), 0);
+}
+
+void TestVlmctlAsFound::hiddenRowsCompared_data()
+{
+    writeCompareUndo_data();
+}
+
+// A setting of a menu the window hides (the third overcurrent stage of a
+// two-stage setting) is still the device's own: over either link the device
+// side of a comparison holds what the device holds, not the file's value.
+void TestVlmctlAsFound::hiddenRowsCompared()
+{
+    QFETCH(QString, link);
+    VDevice device;
+    QVERIFY(device.start(link));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("other.xml");
+    QFile in(DEVICE_PROFILES "/demo/settings.xml");
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QString text = cp1251::decode(in.readAll());
+    QVERIFY(setValue(text, "458756", "0.7")); // "МТЗ-3" / "Tср, с", 0.1 on the device
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(cp1251::encode(text)) > 0);
+    out.close();
+    const VlmctlRun r = runVlmctl({"compare", file, "device", "--port", device.linkPath, "--link", link});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.out.contains("Различий: 1\n") && r.out.contains("  МТЗ-3 / Tср, с: 0.7 | 0.1"), qPrintable(r.out + r.err));
 }
 
 QTEST_GUILESS_MAIN(TestVlmctlAsFound)

@@ -5,7 +5,9 @@
 #include "apps/vlmctl/devicecli.h"
 
 #include "compare/compareexport.h"
+#include "compare/device/devicesettingsread.h"
 #include "compare/settingscompare.h"
+#include "link/chain.h"
 #include "settings/configuration.h"
 
 #include <QFileInfo>
@@ -60,9 +62,11 @@ int trouble(const QString &message)
     return kTrouble;
 }
 
-// Reads the device's settings into command.config. Over Modbus the registers
+// Reads the device's settings as "Сравнить с устройством" does, every menu and
+// row, hidden ones too; *found is the device's side. Over Modbus the registers
 // read are those of --config, else of the file on the other side.
-int readDevice(devicecli::DeviceCommand &command, const QStringList &args, const QString &file)
+int readDevice(devicecli::DeviceCommand &command, const QStringList &args, const QString &file,
+               const Configuration **found)
 {
     QStringList positional;
     QString error;
@@ -73,20 +77,22 @@ int readDevice(devicecli::DeviceCommand &command, const QStringList &args, const
     const QString registers = command.hasConfig() ? command.configPath() : file;
     if (command.connection.ModbusMode() && !command.loadSettings(registers, &error))
         return trouble(error);
-    // Reading changes nothing on the device: the read question needs no --yes.
-    command.dialogs.answer = [](const DialogRequest &request) -> std::optional<DialogResult> {
-        if (request.scopeChoice && request.text.endsWith(QStringLiteral("Считать данные?")))
-            return DialogResult::YesAll;
-        return std::nullopt;
-    };
-    const bool ended = command.run([&] { command.session->transfer.ReadSettings(); });
-    const SettingsTransfer::Outcome &outcome = command.session->transfer.outcome();
+    DeviceSettingsRead &reader = command.session->deviceSettings;
+    bool read = false;
+    const bool ended = command.run([&] {
+        reader.ReadForCompare([&](bool ok) {
+            read = ok;
+            if (ok)
+                chain::Finish(command.session->link);
+        });
+    });
     if (!command.dialogs.unanswered.isEmpty())
         return kTrouble; // the question is on stderr already
-    if (!outcome.done && !command.linkFailure(!ended).isEmpty())
+    if (!read && !command.linkFailure(!ended).isEmpty())
         return trouble(command.linkFailure(!ended));
-    if (!outcome.done || outcome.failedCount > 0)
-        return trouble(outcome.message.isEmpty() ? QStringLiteral("the settings were not read") : outcome.message);
+    if (!read)
+        return trouble(QStringLiteral("the settings were not read"));
+    *found = &reader.settings();
     return kSame;
 }
 
@@ -102,7 +108,7 @@ int runCompare(const QStringList &args)
     CompareArgs parsed;
     if (!parseArgs(args, parsed))
         return cli::usage(*cli::find(QStringLiteral("compare")));
-    devicecli::DeviceCommand command; // its configuration is the device's side
+    devicecli::DeviceCommand command; // its session reads the device's side
     Configuration files[2];
     const Configuration *sides[2] = {&files[0], &files[1]};
     const int deviceSide = int(parsed.sides.indexOf(kDevice));
@@ -111,9 +117,8 @@ int runCompare(const QStringList &args)
             return kTrouble;
     }
     if (deviceSide >= 0) {
-        if (const int exit = readDevice(command, parsed.deviceArgs, parsed.sides.at(1 - deviceSide)))
+        if (const int exit = readDevice(command, parsed.deviceArgs, parsed.sides.at(1 - deviceSide), &sides[deviceSide]))
             return exit;
-        sides[deviceSide] = &command.config;
     }
     const SettingsComparison comparison = CompareConfigurations(*sides[0], *sides[1], parsed.options);
     if (!comparison.ok)

@@ -157,6 +157,7 @@ void SettingsTransfer::end(const QString &caption, const QString &text, int icon
 void SettingsTransfer::ReadSettings()
 {
     m_outcome = Outcome();
+    m_everyRow = false;
     enter([this](const DeviceFacts &device) { StartRead(device); });
 }
 
@@ -169,12 +170,16 @@ void SettingsTransfer::ReadQuietly(const DeviceFacts &device, const QString &fai
     m_quietDone = std::move(done);
     m_quietFailure = failure;
     m_currentMenuOnly = false;
+    // What the device holds, not what the window would show: a comparison or
+    // an as-found file must not take a hidden row's value from the open file.
+    m_everyRow = true;
     beginRead();
 }
 
 void SettingsTransfer::WriteSettings()
 {
     m_outcome = Outcome();
+    m_everyRow = false;
     if (!m_config.isOpen()) {
         m_link.dialogs().message(QStringLiteral("Ошибка записи"), QStringLiteral("Нет открытой конфигурации"),
                                  IconWarning);
@@ -271,7 +276,7 @@ int SettingsTransfer::NextMenu(int after)
     auto find = [&](int from, int kind) {
         for (int m = from + 1; m <= count; ++m) {
             const SettingsMenu &menu = m_config.menu(m - 1);
-            if (menu.visible && menu.is.MenuKind == kind)
+            if ((menu.visible || m_everyRow) && menu.is.MenuKind == kind)
                 return m;
         }
         return 0;
@@ -291,7 +296,7 @@ int SettingsTransfer::NextMenu(int after)
 bool SettingsTransfer::rowTravels(const RowRef &ref, bool readOnlyCounts) const
 {
     const SettingRow &row = m_config.row(ref);
-    if (!row.visible || (!readOnlyCounts && row.ro != 0))
+    if (!(row.visible || m_everyRow) || (!readOnlyCounts && row.ro != 0))
         return false;
     if (row.lineType == ForderCode)
         return !m_link.connection().ModbusMode() && readOnlyCounts;
@@ -334,7 +339,7 @@ int SettingsTransfer::allTravellingRows(bool readOnlyCounts) const
     int n = 0;
     for (int m = 1; m <= m_config.MenuCount(); ++m) {
         const SettingsMenu &menu = m_config.menu(m - 1);
-        if (menu.visible && (menu.is.MenuKind == MenuConfiguration || menu.is.MenuKind == MenuOrdinary))
+        if ((menu.visible || m_everyRow) && (menu.is.MenuKind == MenuConfiguration || menu.is.MenuKind == MenuOrdinary))
             n += travellingRows(m, readOnlyCounts);
     }
     return n;

@@ -150,6 +150,7 @@ private:
     bool m_ordinaryPass = false; // OrdinaryPass
     bool m_ignoreAll = false;
     bool m_currentMenuOnly = false; // the confirmation answered "Да", not "Все"
+    bool m_everyRow = false;        // a quiet read: hidden menus and rows too, the device's whole state
     int m_currentMenu = 0;       // CurrentMenu
     int m_currentRow = 0;        // CurrentRow
     int m_ignored = 0;           // IgnoredErrorCount
