@@ -21,7 +21,7 @@ struct SettingDifference
     QString thisValue; // as shown; empty on the side without the setting
     QString otherValue;
     bool readOnly = false; // identity, order code: listed apart
-    bool hidden = false;   // on a hidden menu or row on both sides: a write does not carry it
+    bool hidden = false;   // on a hidden menu or row of this side (the one a write carries): a write does not carry it
     RowRef thisRow;        // invalid on the side without the setting
     RowRef otherRow;
     bool differs() const { return kind != Same; }
