@@ -80,7 +80,16 @@ void RecordList::clear()
 {
     beginResetModel();
     m_rows.clear();
+    m_listedCount = 0;
     endResetModel();
+}
+
+int RecordList::deviceRow(int n) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows.at(i).listed && m_rows.at(i).listedAt == n)
+            return i;
+    return -1;
 }
 
 void RecordList::AddDeviceRecord(quint32 sec, int ms, const QString &reason)
@@ -105,6 +114,7 @@ void RecordList::AddDeviceRecord(quint32 sec, int ms, const QString &reason)
     else if (r.status == recordstatus::storedPartial())
         r.status = recordstatus::partial();
     r.onDevice = r.listed = true;
+    r.listedAt = m_listedCount++;
     r.sec = sec;
     r.ms = ms;
     r.reason = reason;

@@ -21,6 +21,7 @@ struct RecordRow
     quint32 sec = 0;
     int ms = 0;
     bool listed = false; // listed by the device since the list was cleared
+    int listedAt = -1;   // its place in the device's list (from 0), while listed
 };
 
 namespace recordstatus {
@@ -53,6 +54,10 @@ public:
     bool isEmpty() const { return m_rows.isEmpty(); }
     const RecordRow &row(int index) const { return m_rows.at(index); }
     int find(const QString &timeText) const;
+    // The row of the device's n-th record (from 0) in the order the device
+    // listed them, wherever stored records put it; -1 when there is none.
+    int deviceRow(int n) const;
+    int deviceCount() const { return m_listedCount; }
 
     void clear();
     // A record listed by the device: merged into the row of the same time
@@ -72,4 +77,5 @@ private:
     void rowChanged(int index);
 
     QList<RecordRow> m_rows;
+    int m_listedCount = 0;
 };

@@ -59,10 +59,15 @@ void TestVlmctlRecords::downloadBothForms()
     QCOMPARE(rec.dataKind, ComtradeRecord::Ascii);
     QCOMPARE(rec.samples(), 101);
 
+    // N is the device's numbering, whatever the folder holds already.
+    r = runVlmctl({"records", "download", "1", dir.path(), "--port", device.linkPath});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.trimmed(), dir.path() + QStringLiteral("/09122026_101542125.CFG"));
+
     // "all" takes the records not yet in the folder.
     r = runVlmctl({"records", "download", "all", dir.path(), "--port", device.linkPath});
     QCOMPARE(r.code, 0);
-    QCOMPARE(r.out.trimmed().split('\n').size(), 2);
+    QCOMPARE(r.out.trimmed().split('\n').size(), 1);
     QCOMPARE(QDir(dir.path()).entryList({"*.CFG"}).size(), 3);
     QVERIFY2(readComtradeRecord(dir.path() + "/11122026_140233907.CFG", &rec, &error), qPrintable(error));
     QCOMPARE(rec.revision, 1991);

@@ -131,9 +131,11 @@ int runRecords(const QStringList &arguments)
     }
     if (!ended || !recorder.outcome().done)
         return finish(command, ended);
-    if (row >= recorder.list().count())
-        return cli::fail(QStringLiteral("the device lists %1 records, not %2").arg(recorder.list().count()).arg(row + 1));
-    ended = command.run([&] { recorder.DownloadRecords(row); });
+    // N as "records list" numbers them: the device's order, whatever OUTDIR holds.
+    const int listRow = all ? 0 : recorder.list().deviceRow(row);
+    if (listRow < 0)
+        return cli::fail(QStringLiteral("the device lists %1 records, not %2").arg(recorder.list().deviceCount()).arg(row + 1));
+    ended = command.run([&] { recorder.DownloadRecords(listRow); });
     for (const QString &file : recorder.outcome().stored)
         cli::out(file);
     if (recorder.outcome().partial > 0)
