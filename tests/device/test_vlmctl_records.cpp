@@ -148,6 +148,8 @@ void TestVlmctlRecords::badArguments_data()
     QTest::newRow("bad format") << QStringList{"records", "download", "1", "x", "--format", "1999", "--port", "/dev/null"}
                                 << 1;
     QTest::newRow("record zero") << QStringList{"records", "download", "0", "x", "--port", "/dev/null"} << 1;
+    QTest::newRow("plot without -o") << QStringList{"records", "plot", "x.CFG"} << 2;
+    QTest::newRow("plot, unknown option") << QStringList{"records", "plot", "x.CFG", "-o", "x.png", "--zoom"} << 2;
 }
 
 void TestVlmctlRecords::badArguments()

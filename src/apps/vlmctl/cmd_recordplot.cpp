@@ -103,8 +103,10 @@ int runRecordsPlot(const QStringList &args)
 {
     PlotArgs p;
     QString error;
-    if (!parse(args, &p, &error))
-        return cli::fail(error);
+    if (!parse(args, &p, &error)) { // a wrong command line
+        cli::fail(error);
+        return cli::Usage;
+    }
     ComtradeRecord record;
     if (!readComtradeRecord(p.in, &record, &error))
         return cli::fail(QString(error).replace(QLatin1Char('\n'), QLatin1Char(' ')));
