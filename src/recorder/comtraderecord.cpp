@@ -397,8 +397,11 @@ bool readData(const QByteArray &dat, ComtradeRecord &r, QString *why)
 {
     Layout l;
     l.samples = r.rates.last().endSample;
-    if (l.samples * qMax<qint64>(1, r.analog.size()) > Limits::kMaxValues) {
-        *why = QStringLiteral("%1 отсчётов по %2 каналов — больше, чем можно показать").arg(l.samples).arg(r.analog.size());
+    const qint64 bytesPerSample = 8 * (qint64(r.analog.size()) + 1) + r.digital.size();
+    if (l.samples * bytesPerSample > Limits::kMaxKeptBytes) {
+        *why = QStringLiteral("%1 отсчётов по %2 каналов — больше, чем можно показать")
+                   .arg(l.samples)
+                   .arg(r.analog.size() + r.digital.size());
         return false;
     }
     l.analogBytes = r.dataKind == ComtradeRecord::Binary ? 2 : 4;

@@ -80,7 +80,9 @@ struct ComtradeLimits
     static constexpr int kMaxDigital = 4096;
     static constexpr int kMaxRates = 64;
     static constexpr qint64 kMaxSamples = 20'000'000;
-    static constexpr qint64 kMaxValues = qint64(64) << 20; // analog values kept in memory
+    // What a record keeps in memory: a double per analog value and per sample
+    // time, a byte per digital state.
+    static constexpr qint64 kMaxKeptBytes = qint64(512) << 20;
 };
 
 // Reads a ".CFG" and the ".DAT" beside it (same base name, extension in any

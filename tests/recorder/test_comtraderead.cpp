@@ -195,6 +195,12 @@ void TestComtradeRead::hostileFiles_data()
     QTest::newRow("values beyond memory")
         << wide + "50\r\n1\r\n1000,1000000\r\n01/02/2026,00:00:00\r\n01/02/2026,00:00:00\r\nBINARY\r\n1\r\n"
         << QByteArray(16, '\0') << QStringLiteral("больше, чем можно показать");
+    QByteArray manyDigital = "S,D,1999\r\n4096,0A,4096D\r\n";
+    for (int i = 1; i <= 4096; ++i)
+        manyDigital += QByteArray::number(i) + ",D,,,0\r\n";
+    QTest::newRow("digital states beyond memory")
+        << manyDigital + "50\r\n1\r\n1000,200000\r\n01/02/2026,00:00:00\r\n01/02/2026,00:00:00\r\nBINARY\r\n1\r\n"
+        << QByteArray(16, '\0') << QStringLiteral("больше, чем можно показать");
     QTest::newRow("binary size disagrees") << oneAnalog + "BINARY\r\n1\r\n" << QByteArray(15, '\0')
                                            << QStringLiteral("15 байт, а 2 отсчётов по 10 байт");
     QTest::newRow("ascii lines disagree") << oneAnalog + "ASCII\r\n1\r\n" << QByteArray("1,0,5\r\n2,1,6\r\n3,2,7\r\n")
