@@ -85,12 +85,13 @@ void OpenAndDrawRecord(benchmark::State &state)
         draw(record, PlotView::all(record), image);
         benchmark::DoNotOptimize(image.constBits());
     }
+    // What the record keeps in memory, computed from its size.
     state.counters["record_MB"] = double(kSamples) * (kAnalog * 8 + kDigital + 8) / (1 << 20);
     state.counters["peak_RSS_MB"] = peakMegabytes();
 }
 BENCHMARK(OpenAndDrawRecord)->Unit(benchmark::kMillisecond);
 
-// One zoom step: the drawing of a range 1/range of the record, around the fault.
+// One zoom step: the drawing of a range 1/range of the record, centred on the trigger.
 void ZoomStep(benchmark::State &state)
 {
     QTemporaryDir dir;
