@@ -75,6 +75,7 @@ private Q_SLOTS:
     void everyPageStaysReachable();
     void controlsLockAndProgress();
     void manualsOpenTheirOwnFiles();
+    void helpOpensTheCallingWindowsChapter();
     void messagesStayReadable();
     void startPageWithRecentFiles();
     void findJumpsToTheRow();
@@ -708,6 +709,23 @@ void TestTMain::manualsOpenTheirOwnFiles()
     help.close();
     action("Helpmm")->trigger();
     QCOMPARE(desktop.opened.last(), help.fileName());
+}
+
+// F1 in a device feature's window opens that window's chapter of the guide.
+void TestTMain::helpOpensTheCallingWindowsChapter()
+{
+    make();
+    main->show();
+    QWidget events(main.get(), Qt::Window);
+    setHelpPage(&events, QStringLiteral("guide-events.md"));
+    events.show();
+    events.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&events));
+    QTest::keyClick(&events, Qt::Key_F1);
+    QTRY_VERIFY(HelpWindow::instance() && HelpWindow::instance()->isVisible());
+    QCOMPARE(HelpWindow::instance()->browser()->source(),
+             QUrl::fromLocalFile(userGuidePath(QStringLiteral("guide-events.md"))));
+    HelpWindow::instance()->close();
 }
 
 void TestTMain::messagesStayReadable()

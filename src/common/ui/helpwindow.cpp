@@ -72,6 +72,17 @@ bool HelpWindow::showPage(const QString &path)
     return true;
 }
 
+void setHelpPage(QWidget *window, const QString &page)
+{
+    window->setProperty("helpPage", page);
+}
+
+QString helpPageOf(const QWidget *window, const QString &programPage)
+{
+    const QString page = window ? window->window()->property("helpPage").toString() : QString();
+    return page.isEmpty() ? programPage : page;
+}
+
 bool openHelp(Desktop &desktop, const QString &helpFile, const QString &guidePage)
 {
     if (QFileInfo(helpFile).isFile())

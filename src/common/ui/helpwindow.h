@@ -12,6 +12,11 @@ class QTextBrowser;
 // help window. False when neither is there or the system could not open it.
 bool openHelp(Desktop &desktop, const QString &helpFile, const QString &guidePage);
 
+// The guide page (a file name such as "guide-events.md") that help called
+// from this window opens; a window that names none gets the program's page.
+void setHelpPage(QWidget *window, const QString &page);
+QString helpPageOf(const QWidget *window, const QString &programPage);
+
 class HelpWindow : public QWidget
 {
     Q_OBJECT

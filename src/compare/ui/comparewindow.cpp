@@ -4,6 +4,7 @@
 
 #include "common/dialogservice.h"
 #include "common/filechooser.h"
+#include "common/ui/helpwindow.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@ CompareWindow::CompareWindow(DialogService &dialogs, FileChooser &chooser, QWidg
       m_view(new QTableView(this))
 {
     setObjectName(QStringLiteral("CompareWindow"));
+    setHelpPage(this, QStringLiteral("guide-compare.md"));
     setWindowTitle(QStringLiteral("Сравнение уставок"));
     m_proxy->setSourceModel(m_model);
     m_only->setChecked(true);

@@ -2,6 +2,7 @@
 
 #include "common/dialogservice.h"
 #include "common/ui/fonts.h"
+#include "common/ui/helpwindow.h"
 #include "events/eventfilecommands.h"
 #include "events/eventlist.h"
 #include "events/device/eventrecorder.h"
@@ -48,6 +49,7 @@ TLog::TLog(EventList &list, EventRecorder &recorder, EventFileCommands &files, D
     : QMainWindow(parent, Qt::Window), m_list(list), m_recorder(recorder), m_files(files), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("TLog"));
+    setHelpPage(this, QStringLiteral("guide-events.md"));
     setWindowTitle(kCaption);
     setMinimumSize(570, 200);
     resize(760, 420);

@@ -1,5 +1,6 @@
 #include "info/ui/tinfo.h"
 
+#include "common/ui/helpwindow.h"
 #include "info/deviceinfo.h"
 
 #include <QGridLayout>
@@ -10,6 +11,7 @@
 TInfo::TInfo(DeviceInfo &info, QWidget *parent) : QDialog(parent), m_info(info)
 {
     setWindowTitle(QStringLiteral("Информация"));
+    setHelpPage(this, QStringLiteral("guide-device.md"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
                    Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     auto *grid = new QGridLayout(this);

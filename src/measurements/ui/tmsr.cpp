@@ -1,6 +1,7 @@
 #include "measurements/ui/tmsr.h"
 
 #include "common/dialogservice.h"
+#include "common/ui/helpwindow.h"
 #include "measurements/device/measurementdevice.h"
 #include "measurements/ui/controlview.h"
 #include "measurements/ui/msrdialogs.h"
@@ -75,6 +76,7 @@ TMsr::TMsr(MeasurementDevice &device, DialogService &dialogs, QWidget *parent)
     : QMainWindow(parent, Qt::Window), m_device(device), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("TMsr"));
+    setHelpPage(this, QStringLiteral("guide-measurements.md"));
     setWindowTitle(device.caption());
     createActions();
 

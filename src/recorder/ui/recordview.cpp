@@ -1,5 +1,6 @@
 #include "recorder/ui/recordview.h"
 
+#include "common/ui/helpwindow.h"
 #include "recorder/fundamental.h"
 
 #include <QAction>
@@ -193,6 +194,7 @@ void RecordCanvas::keyPressEvent(QKeyEvent *event)
 RecordView::RecordView(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("RecordView"));
+    setHelpPage(this, QStringLiteral("guide-recorder.md"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kTitle);
     resize(1200, 700);

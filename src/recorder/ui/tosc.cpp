@@ -2,6 +2,7 @@
 
 #include "common/desktop.h"
 #include "common/dialogservice.h"
+#include "common/ui/helpwindow.h"
 #include "recorder/device/signalrecorder.h"
 #include "recorder/ui/recordview.h"
 
@@ -61,6 +62,7 @@ TOsc::TOsc(SignalRecorder &recorder, DialogService &dialogs, Desktop &desktop, Q
     : QWidget(parent, Qt::Window), m_recorder(recorder), m_dialogs(dialogs), m_desktop(desktop)
 {
     setObjectName(QStringLiteral("TOsc"));
+    setHelpPage(this, QStringLiteral("guide-recorder.md"));
     setWindowTitle(kTitle);
     setMinimumSize(610, 200);
     resize(1010, 320);

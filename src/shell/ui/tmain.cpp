@@ -227,7 +227,8 @@ void TMain::createMenus()
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("Справка"));
     QAction *helpItem = help->addAction(QStringLiteral("Справка"), this, [this] {
-        const QString guide = userGuidePath(QStringLiteral("guide-vlm.md"));
+        // The chapter of the window help was called from (F1 works in every window).
+        const QString guide = userGuidePath(helpPageOf(QApplication::activeWindow(), QStringLiteral("guide-vlm.md")));
         if (!openHelp(m_desktop, helpFilePath(m_programFolder), guide))
             m_dialogs.message(QStringLiteral("Справка"),
                               QStringLiteral("Не удалось открыть файл справки:\n") + QDir::toNativeSeparators(guide),
@@ -235,6 +236,7 @@ void TMain::createMenus()
     });
     helpItem->setObjectName(QStringLiteral("Helpmm"));
     helpItem->setShortcut(QKeySequence::HelpContents);
+    helpItem->setShortcutContext(Qt::ApplicationShortcut);
     m_manualsMenu = help->addMenu(QStringLiteral("Описания Устройств   "));
     m_manualsMenu->menuAction()->setObjectName(QStringLiteral("AboutDev"));
     m_about = help->addAction(QStringLiteral("О программе"), this, [this] {
