@@ -89,7 +89,7 @@ bool SingleInstance::start(const QStringList &arguments, QString *error, int tim
         // server listens on is removed.
         if (!nobodyListens(timeoutMs)) {
             if (error)
-                *error = QStringLiteral("another copy is starting; try again");
+                *error = QStringLiteral("другая копия программы запускается; повторите запуск");
             return false;
         }
         QLocalServer::removeServer(m_name);
@@ -103,14 +103,17 @@ bool SingleInstance::start(const QStringList &arguments, QString *error, int tim
     return true;
 }
 
-std::optional<int> SingleInstance::startOrExit(const QStringList &arguments)
+std::optional<int> SingleInstance::startOrExit(const QStringList &arguments, const std::function<void(const QString &)> &tell,
+                                               int timeoutMs)
 {
     QString error;
-    if (start(arguments, &error))
+    if (start(arguments, &error, timeoutMs))
         return std::nullopt;
     if (error.isEmpty())
         return 0;
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(error));
+    if (tell)
+        tell(error);
     return 1;
 }
 
@@ -166,28 +169,28 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList &arguments, 
         if (socket.error() == QLocalSocket::ServerNotFoundError ||
             socket.error() == QLocalSocket::ConnectionRefusedError)
             return HandOver::NoServer;
-        *why = QStringLiteral("the running copy does not answer: ") + socket.errorString();
+        *why = QStringLiteral("запущенная копия программы не отвечает: ") + socket.errorString();
         return HandOver::Failed;
     }
     const QByteArray message = encodeMessage(arguments);
     if (message.isEmpty()) {
-        *why = QStringLiteral("the command line is longer than the running copy takes (%1 bytes)").arg(kMaxMessage);
+        *why = QStringLiteral("командная строка длиннее, чем принимает запущенная копия (%1 байт)").arg(kMaxMessage);
         return HandOver::Failed;
     }
     socket.write(message);
     if (!socket.waitForBytesWritten(timeoutMs)) {
-        *why = QStringLiteral("the running copy does not take the command line: ") + socket.errorString();
+        *why = QStringLiteral("запущенная копия не принимает командную строку: ") + socket.errorString();
         return HandOver::Failed;
     }
     // Wait for the running copy to say it has the command line.
     while (socket.bytesAvailable() < 1) {
         if (!socket.waitForReadyRead(timeoutMs)) {
-            *why = QStringLiteral("the running copy did not take the command line: ") + socket.errorString();
+            *why = QStringLiteral("запущенная копия не приняла командную строку: ") + socket.errorString();
             return HandOver::Failed;
         }
     }
     if (socket.read(1).at(0) != kAck) {
-        *why = QStringLiteral("the running copy refused the command line");
+        *why = QStringLiteral("запущенная копия отказалась принять командную строку");
         return HandOver::Failed;
     }
     return HandOver::Delivered;

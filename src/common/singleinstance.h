@@ -24,8 +24,10 @@ public:
     // take them, or no server could be started (error says why).
     bool start(const QStringList &arguments, QString *error = nullptr, int timeoutMs = 5000);
     // start() for a program's main(): the exit code when this start ends here
-    // (0 after a hand-over; 1, with the reason on stderr, when neither worked).
-    std::optional<int> startOrExit(const QStringList &arguments);
+    // (0 after a hand-over; 1 when neither worked, the reason on stderr and
+    // told, so that a start from the desktop does not end unseen).
+    std::optional<int> startOrExit(const QStringList &arguments, const std::function<void(const QString &reason)> &tell = {},
+                                   int timeoutMs = 5000);
 
     // Another program asks the running copy a question (a list of words) and
     // gets one text back. Nothing when no copy runs or it does not answer.

@@ -91,15 +91,15 @@ void TestSingleInstance::failedHandOverKeepsTheRunningCopysSocket()
 
     const QStringList args{QStringLiteral("VLM"), QString(argumentBytes, QLatin1Char('a'))};
     QString error;
-    bool started = true;
+    std::optional<int> exit;
     std::future<void> second = std::async(std::launch::async, [&] {
         SingleInstance later(name);
-        started = later.start(args, &error, 1000);
+        exit = later.startOrExit(args, [&](const QString &why) { error = why; }, 1000);
     });
     while (second.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
         QCoreApplication::processEvents();
-    QVERIFY(!started);
-    QVERIFY2(!error.isEmpty(), "the failure is reported");
+    QCOMPARE(exit, std::optional<int>(1)); // not started, not handed over
+    QVERIFY2(!error.isEmpty(), "the failure is told");
     QCOMPARE(spy.count(), 0);
 
     // Later starts still reach the running copy.

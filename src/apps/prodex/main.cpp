@@ -24,7 +24,7 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("prodex"));
 
     SingleInstance instance(SingleInstance::nameFor(QStringLiteral("Prodex")));
-    if (const std::optional<int> exit = instance.startOrExit(QApplication::arguments().mid(1)))
+    if (const std::optional<int> exit = instance.startOrExit(QApplication::arguments().mid(1), tellHandOverFailure))
         return *exit;
 
     BellSoundPlayer sound;

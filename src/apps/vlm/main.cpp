@@ -50,7 +50,8 @@ int main(int argc, char *argv[])
 
     const QStringList arguments = QApplication::arguments().mid(1);
     SingleInstance instance(SingleInstance::nameFor(QStringLiteral("VLM")));
-    if (const std::optional<int> exit = instance.startOrExit(ForwardedArguments(arguments, QDir::currentPath())))
+    if (const std::optional<int> exit =
+            instance.startOrExit(ForwardedArguments(arguments, QDir::currentPath()), tellHandOverFailure))
         return *exit;
 
     BellSoundPlayer sound;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -200,4 +201,10 @@ DialogResult WidgetDialogService::run(const DialogRequest &request)
     if (outcome == OutcomeNo)
         return DialogResult::No;
     return DialogResult::Cancel;
+}
+
+void tellHandOverFailure(const QString &reason)
+{
+    QMessageBox::warning(nullptr, QApplication::applicationName(),
+                         QStringLiteral("Программа уже запущена, но не приняла команду:\n") + reason);
 }

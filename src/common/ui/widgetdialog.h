@@ -31,3 +31,7 @@ private:
     int m_tickMs = 1000;
     QList<DialogRequest> m_queued; // notices that came while a window was open
 };
+
+// A later start whose command line the running copy did not take: said in a
+// window too, since a start from the desktop has no terminal to read.
+void tellHandOverFailure(const QString &reason);
