@@ -385,6 +385,10 @@ private Q_SLOTS:
                                           << QByteArray("<events><series from=\"2100-01-01 00:00:00\" count=\"1000\" "
                                                         "step=\"86400000\" name=\"x\"/>")
                                           << "2106";
+        QTest::newRow("series running back from past 2106")
+            << "device.xml" << QByteArray("<events>")
+            << QByteArray("<events><series from=\"2150-01-01 00:00:00\" count=\"2\" step=\"-2000000000\" name=\"x\"/>")
+            << "2106";
         QTest::newRow("record of 2e9 samples")
             << "device.xml" << QByteArray("samples=\"100\"") << QByteArray("samples=\"2000000000\"") << "samples";
         QTest::newRow("nested deeper than any format")

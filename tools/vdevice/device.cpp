@@ -154,8 +154,10 @@ bool Device::loadData(const XmlDocument &doc, const QString &path, QString *erro
         const int step = attrInt(e, "step", 60);
         if (count < 0 || count > kMaxEvents || loaded.size() + count > kMaxEvents)
             return fail(QStringLiteral("the event log holds at most %1 events").arg(kMaxEvents));
-        const int64_t lastMs = t + int64_t(qMax(count - 1, 0)) * step * 1000 + 999;
-        if (lastMs < 0 || lastMs / 1000 > int64_t(UINT32_MAX))
+        // Both ends of the series (a negative step runs backwards in time).
+        const int64_t firstMs = t, lastMs = t + int64_t(qMax(count - 1, 0)) * step * 1000;
+        const auto outside = [](int64_t ms) { return ms < 0 || (ms + 999) / 1000 > int64_t(UINT32_MAX); };
+        if (outside(firstMs) || outside(lastMs))
             return fail(QStringLiteral("the events of a series must stay within 1970 to 2106"));
         for (int i = 0; i < count; ++i) {
             Event ev;
