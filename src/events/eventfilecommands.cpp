@@ -50,8 +50,11 @@ FlowResult EventFileCommands::OpenEventFile(const SettingsFolders &folders, cons
     }
     result.path = path;
     EventsDocument document;
-    if (!ReadEventsFile(path, document)) {
-        m_dialogs.message(QStringLiteral("Ошибка открытия файла"), QStringLiteral("Неверный формат файла:\n") + path,
+    QString why;
+    if (!ReadEventsFile(path, document, &why)) {
+        // The reason on a line of its own, as for settings files.
+        m_dialogs.message(QStringLiteral("Ошибка открытия файла"),
+                          QStringLiteral("Неверный формат файла:\n") + path + (why.isEmpty() ? QString() : QLatin1Char('\n') + why),
                           IconError);
         return result;
     }

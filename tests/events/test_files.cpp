@@ -279,7 +279,8 @@ private Q_SLOTS:
         ScriptedFileChooser chooser;
         EventFileCommands commands(list, dialogs, chooser);
         QVERIFY(!commands.OpenEventFile(SettingsFolders{dir.path() + QLatin1Char('/'), false}, bad).done);
-        QCOMPARE(dialogs.last().text, QStringLiteral("Неверный формат файла:\n") + bad);
+        QVERIFY2(dialogs.last().text.startsWith(QStringLiteral("Неверный формат файла:\n") + bad + QLatin1Char('\n')),
+                 qPrintable(dialogs.last().text)); // and the reason on the next line
         QCOMPARE(list.eventCount(), 4);
         QVERIFY(commands.OpenEventFile(SettingsFolders{dir.path() + QLatin1Char('/'), false}, good).done);
         QCOMPARE(list.eventCount(), 3);
