@@ -26,8 +26,11 @@ QList<SettingMatch> findSettings(const Configuration &config, const QString &tex
     const QString wanted = text.trimmed();
     if (wanted.isEmpty())
         return found;
+    // An address as typed ("323") or as the memory map prints it ("0x143").
     bool isAddress = false;
-    const qint64 address = numbers::parseInt(wanted, &isAddress);
+    const qint64 address = wanted.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
+                               ? wanted.mid(2).toLongLong(&isAddress, 16)
+                               : numbers::parseInt(wanted, &isAddress);
     for (int m = 0; m < config.MenuCount(); ++m) {
         const SettingsMenu &menu = config.menu(m);
         if (!menu.visible)

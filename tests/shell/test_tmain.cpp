@@ -806,13 +806,15 @@ void TestTMain::findJumpsToTheRow()
     TMenuPanel *panel = main->pages()->panel(wanted);
     QVERIFY(panel->styleSheet().contains(QStringLiteral("background")));
     QVERIFY(panel->visibleRegion().boundingRect().height() > 0);
-    // A Modbus address finds its row too.
+    // A Modbus address finds its row too, typed or as the memory map prints it.
     if (row.mbaddr != 65535) {
-        find->searchBox()->setText(QString::number(row.mbaddr));
-        bool found = false;
-        for (int i = 0; i < find->matches()->topLevelItemCount(); ++i)
-            found = found || find->matches()->topLevelItem(i)->text(2) == row.name;
-        QVERIFY(found);
+        for (const QString &address : {QString::number(row.mbaddr), QStringLiteral("0x%1").arg(row.mbaddr, 0, 16)}) {
+            find->searchBox()->setText(address);
+            bool found = false;
+            for (int i = 0; i < find->matches()->topLevelItemCount(); ++i)
+                found = found || find->matches()->topLevelItem(i)->text(2) == row.name;
+            QVERIFY2(found, qPrintable(address));
+        }
     }
 }
 
