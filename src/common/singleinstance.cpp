@@ -196,6 +196,13 @@ SingleInstance::HandOver SingleInstance::handOver(const QStringList &arguments, 
     return HandOver::Delivered;
 }
 
+bool SingleInstance::runs(const QString &name, int timeoutMs)
+{
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    return probe.waitForConnected(timeoutMs);
+}
+
 std::optional<QString> SingleInstance::ask(const QString &name, const QStringList &question, int timeoutMs)
 {
     QLocalSocket socket;

@@ -32,6 +32,8 @@ public:
     // Another program asks the running copy a question (a list of words) and
     // gets one text back. Nothing when no copy runs or it does not answer.
     static std::optional<QString> ask(const QString &name, const QStringList &question, int timeoutMs = 2000);
+    // True when a running copy listens under the name.
+    static bool runs(const QString &name, int timeoutMs = 1000);
     // In the running copy: what answers the questions (none: an empty answer).
     using Answer = std::function<QString(const QStringList &question)>;
     // Prodex asks VLM before a device's files go: the answer is "1" when that

@@ -484,16 +484,22 @@ QString ProjectEditor::deletionNote(const QModelIndex &index) const
         note = QStringLiteral("\n\nБудут удалены: ") + parts.join(QStringLiteral(", ")) +
                QStringLiteral(" (всего файлов — %1).").arg(count.files);
     }
-    QStringList unsaved;
+    QStringList unsaved, unknown;
     const QList<QModelIndex> devices =
         m_tree.kind(index) == KindDevice ? QList<QModelIndex>{index} : m_tree.devicesBelow(index);
     for (const QModelIndex &device : devices) {
-        if (m_unsaved && m_unsaved(settingsFileOf(device)))
-            unsaved.append(m_tree.text(device));
+        if (!m_unsaved)
+            break;
+        const std::optional<bool> held = m_unsaved(settingsFileOf(device));
+        if (!held || *held)
+            (held ? unsaved : unknown).append(m_tree.text(device));
     }
     if (!unsaved.isEmpty())
         note += QStringLiteral("\n\nВнимание: уставки открыты в VLM и не сохранены: ") + unsaved.join(QStringLiteral(", ")) +
                 QStringLiteral(".");
+    if (!unknown.isEmpty())
+        note += QStringLiteral("\n\nВнимание: VLM запущен, но не ответил, не открыты ли в нём несохранённые уставки: ") +
+                unknown.join(QStringLiteral(", ")) + QStringLiteral(".");
     return note + QStringLiteral("\nФайлы будут перемещены в корзину.");
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class DialogService;
 class Desktop;
@@ -45,8 +46,9 @@ public:
     bool seedBaseConfigurations(const QString &shippedFolder);
     void setConfigurator(const QString &program) { m_configurator = program; }
     // Asked before a device's files go: true when its settings file is open
-    // with unsaved changes in a running configurator.
-    using UnsavedCheck = std::function<bool(const QString &settingsFile)>;
+    // with unsaved changes in a running configurator; nothing when a running
+    // configurator did not answer.
+    using UnsavedCheck = std::function<std::optional<bool>(const QString &settingsFile)>;
     void setUnsavedCheck(UnsavedCheck check) { m_unsaved = std::move(check); }
     const TOrderData &orderData() const { return m_order; }
 

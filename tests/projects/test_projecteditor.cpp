@@ -43,6 +43,7 @@ private Q_SLOTS:
     void deleteLevelNeverFollowsLinks();
     void deleteAllKeepsRoot();
     void deleteSaysWhatGoesAndUsesTheTrash();
+    void deleteNamesAConfiguratorThatDoesNotAnswer();
     void deleteWithoutATrashAsksFirst();
     void startConfiguratorGivesOneArgument();
     void openFolderOfDevice();
@@ -720,6 +721,20 @@ void TestProjectEditor::deleteSaysWhatGoesAndUsesTheTrash()
     QCOMPARE(m_desktop.trashed, QStringList{m_root + QStringLiteral("А")});
     QVERIFY(!QFileInfo::exists(m_root + QStringLiteral("А")));
     QCOMPARE(m_dialogs.last().text, QStringLiteral("Все папки и файлы объекта успешно удалены"));
+}
+
+// A running configurator that does not answer is named as such: its unsaved
+// settings may be among the files.
+void TestProjectEditor::deleteNamesAConfiguratorThatDoesNotAnswer()
+{
+    makeDevice(m_root, {QStringLiteral("А"), QStringLiteral("ПС 1")}, kType + "-0001");
+    m_editor->reload();
+    m_editor->setUnsavedCheck([](const QString &) { return std::optional<bool>(); });
+    m_dialogs.answer(DialogResult::Cancel);
+    QVERIFY(!m_editor->DeleteNode(node({QStringLiteral("А")})));
+    const QString text = m_dialogs.shown().at(0).text;
+    QVERIFY2(text.contains(QStringLiteral("VLM запущен, но не ответил")) && text.contains(QStringLiteral("РЗ-1-0001")),
+             qPrintable(text));
 }
 
 // Where the desktop has no trash, the files are deleted for good only after

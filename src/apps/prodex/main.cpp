@@ -34,9 +34,14 @@ int main(int argc, char *argv[])
     ProjectEditor editor(resolveWorkFolder(), dialogs, desktop, chooser);
     editor.seedBaseConfigurations(baseConfigurationsFolder());
     editor.setConfigurator(QApplication::applicationDirPath() + QStringLiteral("/VLM"));
-    editor.setUnsavedCheck([](const QString &file) {
-        return SingleInstance::ask(SingleInstance::nameFor(QStringLiteral("VLM")), SingleInstance::unsavedQuestion(file)) ==
-               QStringLiteral("1");
+    editor.setUnsavedCheck([](const QString &file) -> std::optional<bool> {
+        const QString vlm = SingleInstance::nameFor(QStringLiteral("VLM"));
+        if (const std::optional<QString> answer = SingleInstance::ask(vlm, SingleInstance::unsavedQuestion(file)))
+            return *answer == QLatin1String("1");
+        // No answer: no VLM runs, or one runs that did not answer in time.
+        if (SingleInstance::runs(vlm))
+            return std::nullopt;
+        return false;
     });
     editor.reload();
 
