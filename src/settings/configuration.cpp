@@ -276,8 +276,9 @@ void Configuration::userLeaveEditor(RowRef r)
         MarkChanged(r);
     else
         notifyRow(r);
-    // A refused text that leaves the number as it was read changes nothing.
-    if (!problem.isEmpty() && row.lineType == Ffloat && row.changed && row.value == row.loadedValue)
+    // A value typed back to what was read or loaded ("12,50" over 12.5), or a
+    // refused text that leaves it so, changes nothing.
+    if (row.changed && (row.lineType == Ffloat || row.lineType == Fstring) && atReadValue(row))
         unmarkRow(r);
     if (!problem.isEmpty())
         Q_EMIT inputRefused(r, problem);

@@ -192,6 +192,7 @@ private:
     void setCompleteState(bool complete);
     void setSourceFile(const QString &path);
     void unmarkRow(RowRef r);
+    static bool atReadValue(const SettingRow &row);
     void selChanged(RowRef r);
     void listSelChanged(RowRef r);
     void msrInpChanged(RowRef r);

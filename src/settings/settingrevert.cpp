@@ -29,7 +29,10 @@ std::optional<quint32> bitsOfLabel(const SettingRow &row, const QString &label)
     return v;
 }
 
-bool atReadValue(const SettingRow &data)
+} // namespace
+
+// The row shows what was last read or loaded.
+bool Configuration::atReadValue(const SettingRow &data)
 {
     switch (data.lineType) {
     case Ffloat: return data.value == data.loadedValue;
@@ -43,8 +46,6 @@ bool atReadValue(const SettingRow &data)
         return true;
     }
 }
-
-} // namespace
 
 bool Configuration::canRevert(RowRef r, RevertTo to) const
 {

@@ -190,6 +190,16 @@ void TestMenuPanel::floatTakesACommaAndRefusesLetters()
     QCOMPARE(editor->text(), QStringLiteral("1.5"));
     QCOMPARE(refused.size(), 0);
     QVERIFY(editor->styleSheet().isEmpty());
+
+    // Typed back to the value loaded, in another form ("2,50" over 2.5): unmarked.
+    const double loaded = config.row(ref).loadedValue;
+    QVERIFY(loaded != 1.5);
+    QVERIFY(config.row(ref).changed);
+    editor->selectAll();
+    QTest::keyClicks(editor, QString::number(loaded, 'f', config.row(ref).pr + 1).replace(QLatin1Char('.'), QLatin1Char(',')));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(config.row(ref).value, loaded);
+    QVERIFY(!config.row(ref).changed);
 }
 
 void TestMenuPanel::textEnterKeepsTextAndLeavingFillsDashes()
