@@ -564,7 +564,7 @@ void TestTMain::everyPageStaysReachable()
 {
     openDemo();
     Configuration &config = main->config();
-    main->resize(640, 400);
+    main->resize(main->minimumWidth(), 400); // as narrow as the window goes
     main->show();
     main->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(main.get()));
