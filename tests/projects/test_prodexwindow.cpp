@@ -2,8 +2,10 @@
 
 #include "common/desktop.h"
 #include "common/dialogservice.h"
+#include "common/messagelog.h"
 #include "common/programdata.h"
 #include "common/ui/helpwindow.h"
+#include "common/ui/messagelogwindow.h"
 #include "projects/ui/devicedialog.h"
 #include "projects/ui/listsel.h"
 #include "projects/ui/projectwindow.h"
@@ -15,6 +17,8 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeView>
@@ -59,6 +63,7 @@ private Q_SLOTS:
     void menusFollowTheSelection();
     void orderCodeEditorPopup();
     void dialogModesAndSingleLetterCells();
+    void messagesStayReadable();
 
 private:
     QModelIndex node(const QStringList &texts) const;
@@ -301,6 +306,21 @@ void TestProdexWindow::dialogModesAndSingleLetterCells()
     code->openPopup(3);
     QVERIFY(!code->popup());
     QCOMPARE(orderCode.size(), QSize(224, 240));
+}
+
+// A message that closed itself stays in the status bar and in the message log.
+void TestProdexWindow::messagesStayReadable()
+{
+    MessageLog log(m_dialogs);
+    m_window->setMessageLog(log);
+    log.message(QStringLiteral("Открыть папку"), QStringLiteral("Нет программы\nдля папок"), IconWarning);
+    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Открыть папку: Нет программы для папок"));
+    auto *show = m_window->findChild<QAction *>(QStringLiteral("MessageLogM"));
+    QVERIFY(show);
+    show->trigger();
+    auto *window = m_window->findChild<MessageLogWindow *>();
+    QVERIFY(window && window->isVisible());
+    QCOMPARE(window->table()->rowCount(), 1);
 }
 
 QTEST_MAIN(TestProdexWindow)

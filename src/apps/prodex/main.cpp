@@ -1,5 +1,6 @@
 // Prodex, the project editor: one running copy per user; a later start only
 // brings the running window to the front.
+#include "common/messagelog.h"
 #include "common/programdata.h"
 #include "common/singleinstance.h"
 #include "common/ui/programicon.h"
@@ -31,7 +32,9 @@ int main(int argc, char *argv[])
     WidgetDialogService dialogs(DialogVariant::Prodex, &sound);
     SystemDesktop desktop;
     WidgetDeviceChooser chooser;
-    ProjectEditor editor(resolveWorkFolder(), dialogs, desktop, chooser);
+    // Every message passes the log on its way to the screen.
+    MessageLog messages(dialogs);
+    ProjectEditor editor(resolveWorkFolder(), messages, desktop, chooser);
     editor.seedBaseConfigurations(baseConfigurationsFolder());
     editor.setConfigurator(QApplication::applicationDirPath() + QStringLiteral("/VLM"));
     editor.setUnsavedCheck([](const QString &file) -> std::optional<bool> {
@@ -45,7 +48,8 @@ int main(int argc, char *argv[])
     });
     editor.reload();
 
-    ProjectWindow window(editor, dialogs, desktop);
+    ProjectWindow window(editor, messages, desktop);
+    window.setMessageLog(messages);
     chooser.setOwner(&window);
     QObject::connect(&instance, &SingleInstance::received, &window, &ProjectWindow::bringToFront);
     window.show();

@@ -4,9 +4,11 @@
 
 #include "common/desktop.h"
 #include "common/dialogservice.h"
+#include "common/messagelog.h"
 #include "common/programdata.h"
 #include "common/ui/fonts.h"
 #include "common/ui/helpwindow.h"
+#include "common/ui/messagelogwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -138,6 +140,24 @@ ProjectWindow::ProjectWindow(ProjectEditor &editor, DialogService &dialogs, Desk
     updateActions();
 }
 
+void ProjectWindow::setMessageLog(MessageLog &log)
+{
+    connect(&log, &MessageLog::added, this,
+            [this](const LoggedMessage &message) { statusBar()->showMessage(message.oneLine(), 30000); });
+    QAction *show = m_viewMenu->addAction(QStringLiteral("Журнал сообщений"));
+    show->setObjectName(QStringLiteral("MessageLogM"));
+    connect(show, &QAction::triggered, this, [this, &log] {
+        auto *window = findChild<MessageLogWindow *>();
+        if (!window) {
+            window = new MessageLogWindow(log, this);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+}
+
 QAction *ProjectWindow::addCommand(QMenu *menu, const QString &text, void (ProjectWindow::*slot)())
 {
     QAction *a = menu->addAction(text);
@@ -160,7 +180,7 @@ void ProjectWindow::buildMenus()
     addCommand(edit, QStringLiteral("Исправить Path.ini"), &ProjectWindow::rewritePathIni);
     addCommand(edit, QStringLiteral("Открыть папку"), &ProjectWindow::openFolder);
     addCommand(edit, QStringLiteral("Удалить"), &ProjectWindow::deleteNode)->setShortcut(QKeySequence::Delete);
-    QMenu *view = menuBar()->addMenu(QStringLiteral("Вид"));
+    QMenu *view = m_viewMenu = menuBar()->addMenu(QStringLiteral("Вид"));
     addCommand(view, QStringLiteral("Обновить окно"), &ProjectWindow::refresh)->setShortcut(QKeySequence::Refresh);
     addCommand(view, QStringLiteral("Показать все"), &ProjectWindow::expandAll);
     addCommand(view, QStringLiteral("Свернуть все"), &ProjectWindow::collapseAll);

@@ -10,6 +10,7 @@ class QTreeView;
 class ProjectEditor;
 class DialogService;
 class Desktop;
+class MessageLog;
 
 class ProjectWindow : public QMainWindow
 {
@@ -24,6 +25,9 @@ public:
     void updateActions();
     // The running copy was started again: come to the front.
     void bringToFront();
+    // Every message shown also stays in the status bar for a while and in
+    // "Вид" → "Журнал сообщений" (the log stands in front of the dialogs).
+    void setMessageLog(MessageLog &log);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -56,6 +60,7 @@ private:
     QTreeView *m_view = nullptr;
     QMenu *m_context = nullptr;
     QLabel *m_status = nullptr;
+    QMenu *m_viewMenu = nullptr;
     QList<QAction *> m_actions;
     bool m_editing = false; // an in-place edit is open
 };
