@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                              "GETEVENTLOGDSCR", "GETEVENTSQTY 0 4294967295", "GETEVENTS 0 0 0 0 20",
                              "GETRECLIST", "GETRECCFG 0", "GETCHANNELINFO 0", "GETSMPLS 0 10"})
         (void)textprotocol::handle(device, QString::fromLatin1(line));
-    // Every register of the map once, in blocks of the largest read.
+    // A sweep of the map: the largest read every 2000 registers, with each read function.
     for (int function : {1, 2, 3, 4})
         for (int address = 0; address < 0x10000; address += 2000)
             (void)modbusprotocol::handle(device, readRequest(function, address, function <= 2 ? 2000 : 125),
