@@ -34,7 +34,21 @@ private Q_SLOTS:
     void failureMessageEndsItsTrace();
     void missingConfiguredPortOpensPortWindow();
 
+private:
+    void readFromADeviceThatFallsSilent();
 };
+
+// "Считать" from a device that falls silent after three replies: the read
+// ends with "Ошибка соединения".
+void TestDeviceWindow::readFromADeviceThatFallsSilent()
+{
+    device.stop();
+    QVERIFY(device.start("usb", {"--silent-after", "3"}));
+    dialogs.answers = {DialogResult::YesAll};
+    trigger("ReadM");
+    waitIdle();
+    QCOMPARE(dialogs.shown.last().caption, QStringLiteral("Ошибка соединения"));
+}
 
 void TestDeviceWindow::init()
 {
@@ -147,12 +161,9 @@ void TestDeviceWindow::failureMessageEndsItsTrace()
 {
     const QString trace = work->path() + QStringLiteral("/Debug.txt");
     main->receiveCommandLine({QStringLiteral("kwerd")});
-    device.stop();
-    QVERIFY(device.start("usb", {"--silent-after", "3"}));
-    dialogs.answers = {DialogResult::YesAll};
-    trigger("ReadM");
-    waitIdle();
-    QCOMPARE(dialogs.shown.last().caption, QStringLiteral("Ошибка соединения"));
+    readFromADeviceThatFallsSilent();
+    if (QTest::currentTestFailed())
+        return;
     QFile file(trace);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = cp1251::decode(file.readAll());
@@ -164,12 +175,9 @@ void TestDeviceWindow::failureMessageEndsItsTrace()
 // After "Ошибка соединения" the gate is free: the next operation runs at once.
 void TestDeviceWindow::lostConnectionFreesTheGate()
 {
-    device.stop();
-    QVERIFY(device.start("usb", {"--silent-after", "3"}));
-    dialogs.answers = {DialogResult::YesAll};
-    trigger("ReadM");
-    waitIdle();
-    QCOMPARE(dialogs.shown.last().caption, QStringLiteral("Ошибка соединения"));
+    readFromADeviceThatFallsSilent();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(main->gate().runningOperation(), int(OpNone));
     QVERIFY(main->gate().StartOperation(OpDeviceInfo));
     QCOMPARE(main->gate().PendingOperation(), int(OpNone));
