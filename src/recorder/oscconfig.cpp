@@ -30,10 +30,12 @@ quint32 toUnsigned(const QString &text)
     return v < 0 || v > 0xFFFFFFFFLL ? 0 : quint32(v);
 }
 
-// A status channel's factor: a decimal number cut to its whole part.
+// A status channel's factor: a decimal number cut to its whole part; one no
+// 64-bit whole number holds (no device sends it) is 0, as a text that is not a number.
 QString wholePart(const QString &text)
 {
-    return QString::number(qint64(std::trunc(numbers::parseDouble(text))));
+    const double whole = std::trunc(numbers::parseDouble(text));
+    return std::isfinite(whole) && std::fabs(whole) < 9.2e18 ? QString::number(qint64(whole)) : QStringLiteral("0");
 }
 
 quint16 reg(const QByteArray &data, int index)

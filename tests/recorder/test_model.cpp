@@ -134,6 +134,9 @@ void TestRecorderModel::channelInfo_data()
     QTest::newRow("discrete factor cut to whole")
         << QStringLiteral("<CHANNEL Type=\"2\" Desc=\"РПВ\" Mull=\"2.9\" Offset=\"-1.5\" Delay=\"x\" Min=\"0\"/>")
         << true << 0 << QStringLiteral("2") << QStringLiteral("РПВ");
+    QTest::newRow("discrete factor beyond any whole number")
+        << QStringLiteral("<CHANNEL Type=\"3\" Desc=\"МТЗ\" Mull=\"4.4e75\" Offset=\"0\" Delay=\"0\" Min=\"0\"/>")
+        << true << 0 << QStringLiteral("0") << QStringLiteral("МТЗ");
     QTest::newRow("unknown type") << QStringLiteral("<CHANNEL Type=\"7\" Desc=\"X\" Mull=\"1\" Offset=\"0\" Delay=\"0\"/>")
                                   << false << 7 << QString() << QString();
     QTest::newRow("four items") << QStringLiteral("<CHANNEL Type=\"1\" Desc=\"X\" Mull=\"1\" Offset=\"0\"/>") << false << 0
