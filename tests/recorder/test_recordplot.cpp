@@ -91,6 +91,14 @@ void TestRecordPlot::reduction()
     QVERIFY(!c[0].empty);
     QVERIFY(c[1].empty);
     QVERIFY(!c[50].empty);
+    // The sample after the range, across a gap no pixel count spans, joins the last column.
+    ComtradeRecord gap = ramp();
+    for (int s = 1; s < gap.samples(); ++s)
+        gap.time[s] = 1e15 + s * 1000.0;
+    c = reduceColumns(gap, 0, 0, 2000, 100, true);
+    QVERIFY(!c[0].empty);
+    QVERIFY(c[50].empty);
+    QVERIFY(!c[99].empty);
     // Missing values are skipped; a negative multiplier turns the extremes round.
     r.analog[0].a = -2;
     for (int s = 0; s < 100; ++s)

@@ -27,6 +27,14 @@ double niceStep(double step)
     return 10 * p;
 }
 
+// The pixel column of a sample time; a sample far outside the range (the one
+// after it, across a long gap) goes to the edge column without overflowing.
+int columnOf(double us, double fromUs, double perUs, int width)
+{
+    const double c = std::floor((us - fromUs) * perUs);
+    return c > 0 ? int(qMin(c, double(width - 1))) : 0;
+}
+
 struct StateColumn
 {
     bool any = false, high = false, low = false;
@@ -39,7 +47,7 @@ QList<StateColumn> reduceStates(const ComtradeRecord &r, int channel, double fro
     const QByteArray &states = r.digital[channel].states;
     const double perUs = width / (toUs - fromUs);
     for (int s = r.sampleAt(fromUs); s < r.samples(); ++s) {
-        const int c = qBound(0, int(std::floor((r.time[s] - fromUs) * perUs)), width - 1);
+        const int c = columnOf(r.time[s], fromUs, perUs, width);
         StateColumn &col = out[c];
         col.any = true;
         (states[s] ? col.high : col.low) = true;
@@ -88,7 +96,7 @@ QList<PlotColumn> reduceColumns(const ComtradeRecord &r, int channel, double fro
     for (int s = r.sampleAt(fromUs); s < r.samples(); ++s) {
         const double x = a.raw[s];
         if (!std::isnan(x)) {
-            const int c = qBound(0, int(std::floor((r.time[s] - fromUs) * perUs)), width - 1);
+            const int c = columnOf(r.time[s], fromUs, perUs, width);
             PlotColumn &col = out[c];
             if (col.empty) {
                 col.min = col.max = float(x);
