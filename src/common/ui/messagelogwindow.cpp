@@ -38,3 +38,16 @@ void MessageLogWindow::append(const LoggedMessage &message)
     m_table->resizeRowToContents(row);
     m_table->scrollToBottom();
 }
+
+MessageLogWindow *MessageLogWindow::showFor(const MessageLog &log, QWidget *owner)
+{
+    auto *window = owner->findChild<MessageLogWindow *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!window) {
+        window = new MessageLogWindow(log, owner);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}

@@ -12,6 +12,8 @@ class MessageLogWindow : public QWidget
     Q_OBJECT
 public:
     explicit MessageLogWindow(const MessageLog &log, QWidget *parent = nullptr);
+    // The owner's log window, made on first use, shown and raised.
+    static MessageLogWindow *showFor(const MessageLog &log, QWidget *owner);
 
     QTableWidget *table() const { return m_table; }
 

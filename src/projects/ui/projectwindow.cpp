@@ -146,16 +146,7 @@ void ProjectWindow::setMessageLog(MessageLog &log)
             [this](const LoggedMessage &message) { statusBar()->showMessage(message.oneLine(), 30000); });
     QAction *show = m_viewMenu->addAction(QStringLiteral("Журнал сообщений"));
     show->setObjectName(QStringLiteral("MessageLogM"));
-    connect(show, &QAction::triggered, this, [this, &log] {
-        auto *window = findChild<MessageLogWindow *>();
-        if (!window) {
-            window = new MessageLogWindow(log, this);
-            window->setAttribute(Qt::WA_DeleteOnClose);
-        }
-        window->show();
-        window->raise();
-        window->activateWindow();
-    });
+    connect(show, &QAction::triggered, this, [this, &log] { MessageLogWindow::showFor(log, this); });
 }
 
 QAction *ProjectWindow::addCommand(QMenu *menu, const QString &text, void (ProjectWindow::*slot)())

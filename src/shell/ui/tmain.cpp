@@ -404,13 +404,7 @@ void TMain::updateTitle()
 
 void TMain::showMessageLog()
 {
-    if (!m_messageLogWindow) {
-        m_messageLogWindow = new MessageLogWindow(*m_messages, this);
-        m_messageLogWindow->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    m_messageLogWindow->show();
-    m_messageLogWindow->raise();
-    m_messageLogWindow->activateWindow();
+    MessageLogWindow::showFor(*m_messages, this);
 }
 
 void TMain::showFindWindow()

@@ -179,7 +179,6 @@ private:
     QToolBar *m_toolBar = nullptr;
     QToolButton *m_featureButtons[3] = {};
     QPointer<QWidget> m_featureWindows[3];
-    QPointer<QWidget> m_messageLogWindow;
     QPointer<FindSettingWindow> m_findWindow;
     QLabel *m_curTabName = nullptr;
     QLabel *m_linkLabel = nullptr;
